@@ -1,0 +1,136 @@
+// The platform's file and comm operations on a serial device, in the shape the
+// port wrapper and the polling rules use them. This header is portable; the one
+// implementation file per platform (comm_device_posix.cpp) is the only code that
+// calls the operating system's terminal, file-lock or ioctl services.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace brindel::platform {
+
+#ifdef _WIN32
+using NativeHandle = void*;
+#else
+using NativeHandle = int;
+#endif
+
+// The comm time-outs as the platform defines them: a read of n bytes waits at
+// most ReadTotalTimeoutMultiplier * n + ReadTotalTimeoutConstant milliseconds,
+// a write of n bytes at most WriteTotalTimeoutMultiplier * n + WriteTotalTimeoutConstant.
+struct CommTimeouts {
+  int ReadIntervalTimeout = 0;
+  int ReadTotalTimeoutMultiplier = 0;
+  int ReadTotalTimeoutConstant = 0;
+  int WriteTotalTimeoutMultiplier = 0;
+  int WriteTotalTimeoutConstant = 0;
+};
+
+enum class Parity : std::uint8_t { None, Odd, Even };
+enum class StopBits : std::uint8_t { One, Two };
+
+// The line settings that a device-control block carries and that this program sets.
+struct LineSettings {
+  std::uint32_t BaudRate = 9600;
+  std::uint8_t ByteSize = 8;
+  Parity parity = Parity::None;
+  StopBits stopBits = StopBits::One;
+  bool fOutxCtsFlow = false;   // RTS/CTS handshake on output
+  bool fOutxDsrFlow = false;   // DSR handshake on output
+  bool fDtrEnable = false;     // DTR raised while open
+  bool fRtsEnable = false;     // RTS raised while open
+  bool fOutX = false;          // XON/XOFF on output
+  bool fInX = false;           // XON/XOFF on input
+};
+
+// Why an open failed, in the words a user can act on.
+enum class OpenError : std::uint8_t {
+  None,
+  AccessDenied,  // permission denied
+  InUse,         // another program (or this one) holds the device
+  NoDevice,      // nothing at that path
+  NotSerial,     // exists, but is not a terminal device
+  Other,
+};
+
+struct OpenFailure {
+  OpenError cause = OpenError::None;
+  int osError = 0;            // errno or GetLastError(), 0 when none applies
+  std::string devicePath;     // the path that was tried
+  std::string deviceGroup;    // group owning the device, when known (AccessDenied)
+};
+
+// Owns one open device: closing, moving and destruction release it exactly once.
+class CommHandle {
+ public:
+  CommHandle() noexcept = default;
+  ~CommHandle();
+  CommHandle(CommHandle&& other) noexcept;
+  CommHandle& operator=(CommHandle&& other) noexcept;
+  CommHandle(const CommHandle&) = delete;
+  CommHandle& operator=(const CommHandle&) = delete;
+
+  [[nodiscard]] bool IsOpen() const noexcept;
+  explicit operator bool() const noexcept { return IsOpen(); }
+  [[nodiscard]] NativeHandle Native() const noexcept { return native_; }
+  [[nodiscard]] const CommTimeouts& Timeouts() const noexcept { return timeouts_; }
+
+  // Takes ownership of an already open descriptor (pseudo-terminals, tests).
+  static CommHandle Adopt(NativeHandle native, bool exclusive = false) noexcept;
+
+ private:
+  friend CommHandle CreateFile(const std::string&, OpenFailure*);
+  friend void CloseHandle(CommHandle&) noexcept;
+  friend bool SetCommTimeouts(CommHandle&, const CommTimeouts&);
+
+  void Release() noexcept;
+
+  NativeHandle native_ = InvalidNative();
+  bool exclusive_ = false;    // holds the device's exclusive lock
+  CommTimeouts timeouts_{};
+
+  static constexpr NativeHandle InvalidNative() noexcept {
+#ifdef _WIN32
+    return reinterpret_cast<NativeHandle>(-1);
+#else
+    return -1;
+#endif
+  }
+};
+
+// Opens a serial device for reading and writing, unshared: no controlling
+// terminal, not inherited by child programs, exclusive against every other open
+// of the same device. Anything that is not a terminal device is refused before
+// anything is written to it. On failure the handle is empty and *failure (when
+// given) says why; nothing opened stays open.
+CommHandle CreateFile(const std::string& devicePath, OpenFailure* failure = nullptr);
+
+// Current line settings of an open device; false when they cannot be read.
+bool GetCommState(const CommHandle& handle, LineSettings& settings);
+// Applies line settings in raw mode: every byte value passes unchanged, receiver
+// on, modem lines ignored for the open, bytes with framing or parity errors dropped.
+bool SetCommState(const CommHandle& handle, const LineSettings& settings);
+
+bool GetCommTimeouts(const CommHandle& handle, CommTimeouts& timeouts);
+bool SetCommTimeouts(CommHandle& handle, const CommTimeouts& timeouts);
+
+struct ReadResult {
+  std::size_t count = 0;  // bytes placed in the buffer
+  bool hungUp = false;    // the device has gone (adapter pulled, peer closed)
+  bool failed = false;    // no handle, or the read itself failed
+};
+
+// Reads up to buffer.size() bytes, waiting at most the handle's read time-out.
+// "Nothing yet" (count 0) and "hung up" are told apart from the poll flags.
+ReadResult ReadFile(const CommHandle& handle, std::span<std::uint8_t> buffer);
+
+// Writes all bytes within the handle's write time-out; false when they did not
+// all go out (no handle, a peer that stopped reading, a broken line).
+bool WriteFile(const CommHandle& handle, std::span<const std::uint8_t> bytes);
+
+// Closes the device (no effect on an empty handle) and leaves the handle empty.
+void CloseHandle(CommHandle& handle) noexcept;
+
+}  // namespace brindel::platform

@@ -1,0 +1,308 @@
+// POSIX implementation of the comm layer: termios, flock, poll.
+#include "comm_device.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <utility>
+
+namespace brindel::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+speed_t ToSpeed(std::uint32_t baud) {
+  switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    default: return B0;
+  }
+}
+
+std::uint32_t FromSpeed(speed_t speed) {
+  switch (speed) {
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    case B230400: return 230400;
+    default: return 0;
+  }
+}
+
+tcflag_t ToCharSize(std::uint8_t bits) {
+  switch (bits) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
+  }
+}
+
+std::string GroupName(gid_t gid) {
+  // getgrgid_r keeps this safe to call from any thread.
+  group entry{};
+  group* found = nullptr;
+  char buffer[4096];
+  if (getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) return found->gr_name;
+  return std::to_string(gid);
+}
+
+OpenError ClassifyOpenErrno(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return OpenError::AccessDenied;
+    case EBUSY:
+    case EWOULDBLOCK: return OpenError::InUse;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR: return OpenError::NoDevice;
+    case EISDIR: return OpenError::NotSerial;
+    default: return OpenError::Other;
+  }
+}
+
+int RemainingMs(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+}  // namespace
+
+CommHandle::~CommHandle() { Release(); }
+
+CommHandle::CommHandle(CommHandle&& other) noexcept
+    : native_(std::exchange(other.native_, InvalidNative())),
+      exclusive_(std::exchange(other.exclusive_, false)),
+      timeouts_(other.timeouts_) {}
+
+CommHandle& CommHandle::operator=(CommHandle&& other) noexcept {
+  if (this != &other) {
+    Release();
+    native_ = std::exchange(other.native_, InvalidNative());
+    exclusive_ = std::exchange(other.exclusive_, false);
+    timeouts_ = other.timeouts_;
+  }
+  return *this;
+}
+
+bool CommHandle::IsOpen() const noexcept { return native_ >= 0; }
+
+CommHandle CommHandle::Adopt(NativeHandle native, bool exclusive) noexcept {
+  CommHandle handle;
+  handle.native_ = native;
+  handle.exclusive_ = exclusive;
+  return handle;
+}
+
+void CommHandle::Release() noexcept {
+  if (native_ < 0) return;
+  // The exclusive mode outlives this descriptor while any other one is open
+  // (a pseudo-terminal's keeper): clear it so the next open is not refused.
+  if (exclusive_) ::ioctl(native_, TIOCNXCL);
+  ::close(native_);  // also drops the flock
+  native_ = InvalidNative();
+  exclusive_ = false;
+}
+
+CommHandle CreateFile(const std::string& devicePath, OpenFailure* failure) {
+  auto fail = [&](OpenError cause, int error, gid_t group = static_cast<gid_t>(-1)) {
+    if (failure != nullptr) {
+      failure->cause = cause;
+      failure->osError = error;
+      failure->devicePath = devicePath;
+      failure->deviceGroup = group == static_cast<gid_t>(-1) ? std::string{} : GroupName(group);
+    }
+    return CommHandle{};
+  };
+
+  if (devicePath.empty()) return fail(OpenError::NoDevice, ENOENT);
+
+  // O_NONBLOCK: a device waiting for carrier must not hang the open; reads and
+  // writes wait with poll under the handle's time-outs instead.
+  const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat info{};
+    const bool known = ::stat(devicePath.c_str(), &info) == 0;
+    return fail(ClassifyOpenErrno(error), error, error == EACCES && known ? info.st_gid : static_cast<gid_t>(-1));
+  }
+  CommHandle handle = CommHandle::Adopt(fd);
+
+  // Refuse before anything is configured or written: a file, a directory, a
+  // FIFO or /dev/null would otherwise receive speed bytes.
+  struct stat info{};
+  if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode) || !::isatty(fd)) {
+    return fail(OpenError::NotSerial, ENOTTY);
+  }
+
+  // flock is honoured by every program that asks, root included; TIOCEXCL
+  // then keeps out programs that do not ask (root bypasses it).
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    return fail(error == EWOULDBLOCK ? OpenError::InUse : OpenError::Other, error);
+  }
+  if (::ioctl(fd, TIOCEXCL) == 0) handle.exclusive_ = true;
+  return handle;
+}
+
+bool GetCommState(const CommHandle& handle, LineSettings& settings) {
+  termios tio{};
+  if (!handle || ::tcgetattr(handle.Native(), &tio) != 0) return false;
+  settings.BaudRate = FromSpeed(::cfgetospeed(&tio));
+  switch (tio.c_cflag & CSIZE) {
+    case CS5: settings.ByteSize = 5; break;
+    case CS6: settings.ByteSize = 6; break;
+    case CS7: settings.ByteSize = 7; break;
+    default: settings.ByteSize = 8; break;
+  }
+  settings.parity = (tio.c_cflag & PARENB) == 0 ? Parity::None : (tio.c_cflag & PARODD) ? Parity::Odd : Parity::Even;
+  settings.stopBits = (tio.c_cflag & CSTOPB) ? StopBits::Two : StopBits::One;
+  settings.fOutxCtsFlow = (tio.c_cflag & CRTSCTS) != 0;
+  settings.fOutxDsrFlow = false;
+  settings.fOutX = (tio.c_iflag & IXON) != 0;
+  settings.fInX = (tio.c_iflag & IXOFF) != 0;
+  int lines = 0;
+  if (::ioctl(handle.Native(), TIOCMGET, &lines) == 0) {
+    settings.fDtrEnable = (lines & TIOCM_DTR) != 0;
+    settings.fRtsEnable = (lines & TIOCM_RTS) != 0;
+  }
+  return true;
+}
+
+bool SetCommState(const CommHandle& handle, const LineSettings& settings) {
+  termios tio{};
+  if (!handle || ::tcgetattr(handle.Native(), &tio) != 0) return false;
+  ::cfmakeraw(&tio);  // no echo, no line editing, no translation, no signals
+  // Bytes with framing or parity errors are dropped, a break is ignored, and
+  // nothing ever locks the line up.
+  tio.c_iflag |= IGNPAR | IGNBRK;
+  tio.c_iflag &= ~(INPCK | PARMRK | IXON | IXOFF | IXANY);
+  if (settings.fOutX) tio.c_iflag |= IXON;
+  if (settings.fInX) tio.c_iflag |= IXOFF;
+  tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+  tio.c_cflag |= ToCharSize(settings.ByteSize) | CREAD | CLOCAL;
+  if (settings.parity != Parity::None) tio.c_cflag |= PARENB | (settings.parity == Parity::Odd ? PARODD : 0);
+  if (settings.stopBits == StopBits::Two) tio.c_cflag |= CSTOPB;
+  if (settings.fOutxCtsFlow) tio.c_cflag |= CRTSCTS;
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  const speed_t speed = ToSpeed(settings.BaudRate);
+  if (speed == B0) return false;
+  ::cfsetispeed(&tio, speed);
+  ::cfsetospeed(&tio, speed);
+  if (::tcsetattr(handle.Native(), TCSANOW, &tio) != 0) return false;
+
+  // Modem lines as asked; a pseudo-terminal has none and refuses: carry on.
+  const int dtrRts = TIOCM_DTR | TIOCM_RTS;
+  int raise = (settings.fDtrEnable ? TIOCM_DTR : 0) | (settings.fRtsEnable ? TIOCM_RTS : 0);
+  int drop = dtrRts & ~raise;
+  if (drop != 0) ::ioctl(handle.Native(), TIOCMBIC, &drop);
+  if (raise != 0) ::ioctl(handle.Native(), TIOCMBIS, &raise);
+  return true;
+}
+
+bool GetCommTimeouts(const CommHandle& handle, CommTimeouts& timeouts) {
+  if (!handle) return false;
+  timeouts = handle.Timeouts();
+  return true;
+}
+
+bool SetCommTimeouts(CommHandle& handle, const CommTimeouts& timeouts) {
+  if (!handle) return false;
+  handle.timeouts_ = timeouts;
+  return true;
+}
+
+ReadResult ReadFile(const CommHandle& handle, std::span<std::uint8_t> buffer) {
+  ReadResult result;
+  if (!handle) {
+    result.failed = true;
+    return result;
+  }
+  if (buffer.empty()) return result;
+  const CommTimeouts& t = handle.Timeouts();
+  const long long totalMs = static_cast<long long>(t.ReadTotalTimeoutMultiplier) * static_cast<long long>(buffer.size()) +
+                            t.ReadTotalTimeoutConstant;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(totalMs);
+
+  while (result.count < buffer.size()) {
+    pollfd entry{handle.Native(), POLLIN, 0};
+    const int ready = ::poll(&entry, 1, RemainingMs(deadline));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      result.failed = true;
+      break;
+    }
+    if (ready == 0) break;  // nothing yet
+    if (entry.revents & POLLNVAL) {
+      result.failed = true;
+      break;
+    }
+    if ((entry.revents & POLLIN) == 0) {  // only POLLHUP or POLLERR: the device is gone
+      result.hungUp = true;
+      break;
+    }
+    const ssize_t got = ::read(handle.Native(), buffer.data() + result.count, buffer.size() - result.count);
+    if (got > 0) {
+      result.count += static_cast<std::size_t>(got);
+      continue;
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    // Readable yet nothing to read: end of file or EIO, a hang-up.
+    result.hungUp = true;
+    break;
+  }
+  return result;
+}
+
+bool WriteFile(const CommHandle& handle, std::span<const std::uint8_t> bytes) {
+  if (!handle) return false;
+  const CommTimeouts& t = handle.Timeouts();
+  const long long totalMs = static_cast<long long>(t.WriteTotalTimeoutMultiplier) * static_cast<long long>(bytes.size()) +
+                            t.WriteTotalTimeoutConstant;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(totalMs);
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t put = ::write(handle.Native(), bytes.data() + sent, bytes.size() - sent);
+    if (put > 0) {
+      sent += static_cast<std::size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno != EAGAIN) return false;
+    // The line is full: wait for room, but no longer than the write time-out.
+    const int leftMs = RemainingMs(deadline);
+    if (leftMs == 0) return false;
+    pollfd entry{handle.Native(), POLLOUT, 0};
+    const int ready = ::poll(&entry, 1, leftMs);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready > 0 && (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (entry.revents & POLLOUT) == 0) return false;
+  }
+  return true;
+}
+
+void CloseHandle(CommHandle& handle) noexcept { handle.Release(); }
+
+}  // namespace brindel::platform

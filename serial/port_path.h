@@ -1,0 +1,19 @@
+// How a port name reaches a device on this platform.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace brindel::platform {
+
+// "ComN" (any case, N from 1) names the N-th serial port unless the settings
+// file's [Ports] section maps that name to a device (or, failing that, an
+// override device is given for this run); other names are device names relative
+// to the platform's device folder; absolute paths stand as they are.
+std::string ResolvePortPath(const std::string& portName, const std::filesystem::path& settingsFile,
+                            const std::string& comOverride = {});
+
+// The N of a "ComN" name (any case, N from 1), or 0 for any other name.
+int ComPortNumber(const std::string& portName);
+
+}  // namespace brindel::platform

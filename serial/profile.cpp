@@ -1,0 +1,78 @@
+#include "profile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <system_error>
+
+namespace brindel {
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r\v\f";
+
+std::string_view Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(kBlanks);
+  return text.substr(first, last - first + 1);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    return value.substr(1, value.size() - 2);
+  return value;
+}
+
+std::string CutTo(std::string_view value, std::size_t bufferSize) {
+  const std::size_t room = bufferSize == 0 ? 0 : bufferSize - 1;
+  return std::string(value.substr(0, room));
+}
+
+}  // namespace
+
+bool FindProfileValue(std::string_view section, std::string_view key, const std::filesystem::path& file,
+                      std::string& value) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return false;  // a directory or a device in its place
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+
+  bool inSection = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    // A NUL ends the text of a line, as in the platform's reader; it must
+    // never reach a device path.
+    std::string_view text(line.data(), std::min(line.size(), line.find('\0')));
+    text = Trim(text);
+    if (text.empty()) continue;
+    if (text.front() == '[') {
+      const auto close = text.find(']');
+      if (close == std::string_view::npos) continue;
+      if (inSection) return false;  // the first matching section wins
+      inSection = SameName(Trim(text.substr(1, close - 1)), section);
+      continue;
+    }
+    if (!inSection) continue;
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos) continue;
+    if (!SameName(Trim(text.substr(0, equals)), key)) continue;
+    value = std::string(Unquote(Trim(text.substr(equals + 1))));
+    return true;
+  }
+  return false;
+}
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                    std::size_t bufferSize, const std::filesystem::path& file) {
+  std::string value;
+  if (FindProfileValue(section, key, file, value)) return CutTo(value, bufferSize);
+  return CutTo(defaultValue, bufferSize);
+}
+
+}  // namespace brindel

@@ -1,0 +1,113 @@
+#include "serial_comm.h"
+
+#include <cstring>
+#include <iostream>
+
+#include "port_path.h"
+#include "profile.h"
+
+namespace brindel {
+
+using namespace platform;
+
+LineSettings TargetLineSettings(LineSettings base) {
+  base.BaudRate = 57600;
+  base.ByteSize = 8;
+  base.parity = Parity::None;
+  base.stopBits = StopBits::One;
+  base.fOutxCtsFlow = false;
+  base.fOutxDsrFlow = false;
+  base.fDtrEnable = false;
+  base.fRtsEnable = false;
+  base.fOutX = false;
+  base.fInX = false;
+  return base;
+}
+
+CommTimeouts TargetTimeouts() {
+  CommTimeouts t;
+  t.ReadIntervalTimeout = 1000;
+  t.ReadTotalTimeoutMultiplier = 20;
+  t.ReadTotalTimeoutConstant = 0;
+  t.WriteTotalTimeoutMultiplier = 0;
+  t.WriteTotalTimeoutConstant = 1000;
+  return t;
+}
+
+CSerialComm::CSerialComm(std::filesystem::path settingsFile) : m_settingsFile(std::move(settingsFile)) {}
+
+void CSerialComm::ReadPortSetting() {
+  m_strPort = GetPrivateProfileString(kSettingsSection, kSettingsKey, m_strPort, kPortSettingBuffer, m_settingsFile);
+}
+
+CommHandle CSerialComm::OpenConfigured(const std::string& path, OpenFailure* failure) const {
+  CommHandle handle = CreateFile(path, failure);
+  if (!handle) return handle;
+  // Only the fields the target needs change; the rest stay as the driver had them.
+  LineSettings line;
+  GetCommState(handle, line);
+  SetCommState(handle, TargetLineSettings(line));
+  CommTimeouts timeouts;
+  GetCommTimeouts(handle, timeouts);
+  SetCommTimeouts(handle, TargetTimeouts());
+  return handle;
+}
+
+bool CSerialComm::OpenPort() {
+  ReadPortSetting();
+  m_hPrevComm = std::move(m_hComm);
+  const std::string path = ResolvePortPath(m_strPort, m_settingsFile, m_strPortOverride);
+  OpenFailure failure;
+  m_hComm = OpenConfigured(path, &failure);
+  if (!m_hComm) {
+    const MessageBoxRequest request{kOpenErrorText, kOpenErrorCaption, DescribeOpenFailure(failure)};
+    // Ticks go on while the box is up; they find no handle until it closes.
+    m_bOpening = true;
+    if (m_pMessageBox != nullptr) {
+      m_pMessageBox->MessageBox(request);
+    } else {
+      std::cerr << request.caption << ": " << request.text << '\n' << request.detail << '\n';
+    }
+    m_bOpening = false;
+    m_hComm = std::move(m_hPrevComm);
+    return false;
+  }
+  // The handle held before is not used again: close it rather than leak it.
+  CloseHandle(m_hPrevComm);
+  m_strDevicePath = path;
+  m_bLost = false;
+  return true;
+}
+
+void CSerialComm::DropLostPort() {
+  CloseHandle(m_hComm);
+  m_bLost = !m_strDevicePath.empty();
+}
+
+bool CSerialComm::ReopenLostPort() {
+  if (!m_bLost || m_bOpening) return false;
+  CommHandle handle = OpenConfigured(m_strDevicePath, nullptr);
+  if (!handle) return false;
+  m_hComm = std::move(handle);
+  m_bLost = false;
+  return true;
+}
+
+std::string DescribeOpenFailure(const OpenFailure& failure) {
+  const std::string device = failure.devicePath.empty() ? std::string("No port name") : failure.devicePath;
+  switch (failure.cause) {
+    case OpenError::None: return {};
+    case OpenError::AccessDenied:
+      return device + ": permission denied. Add your user to the group " +
+             (failure.deviceGroup.empty() ? std::string("that owns the device") : "\"" + failure.deviceGroup + "\"") +
+             " and log in again for it to take effect.";
+    case OpenError::InUse: return device + ": in use by another program (or already open here).";
+    case OpenError::NoDevice:
+      return failure.devicePath.empty() ? "No port name is set." : device + ": no such device. Is the adapter plugged in?";
+    case OpenError::NotSerial: return device + ": not a serial device.";
+    case OpenError::Other: break;
+  }
+  return device + ": " + std::strerror(failure.osError) + ".";
+}
+
+}  // namespace brindel

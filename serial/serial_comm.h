@@ -1,0 +1,78 @@
+// The serial port wrapper: the port name, the open port's handle, and how to
+// open the port with the line settings and time-outs the target board expects.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "comm_device.h"
+#include "message_box.h"
+
+namespace brindel {
+
+inline constexpr const char* kSettingsFile = "Kandrel.ini";  // in the current directory
+inline constexpr const char* kSettingsSection = "Serial";
+inline constexpr const char* kSettingsKey = "SerPort";
+inline constexpr std::size_t kPortSettingBuffer = 10;        // at most 9 characters taken
+
+inline constexpr const char* kOpenErrorText =
+    "Error opening com port.  COM port is already open, or unavailable. "
+    "Try another COM port or check cable connection.";
+inline constexpr const char* kOpenErrorCaption = "Com Error";
+
+// The target's line: 57600 baud, 8N1, no handshake, DTR and RTS dropped.
+platform::LineSettings TargetLineSettings(platform::LineSettings base = {});
+// A one-byte read waits about 20 ms; a write gives up after 1000 ms.
+platform::CommTimeouts TargetTimeouts();
+
+class CSerialComm {
+ public:
+  explicit CSerialComm(std::filesystem::path settingsFile = kSettingsFile);
+
+  // Opens m_strPort (after ReadPortSetting) with the target's settings. On
+  // failure shows the message box, puts back the handle held before, returns
+  // false. On success an earlier handle is closed, so RUNs never leak.
+  bool OpenPort();
+
+  // Replaces m_strPort by the settings file's "SerPort" value when it has one.
+  void ReadPortSetting();
+
+  // Where the failure box goes; without a host the box's text goes to stderr.
+  void SetMessageBoxHost(MessageBoxHost* host) { m_pMessageBox = host; }
+
+  // Hang-up recovery: a device that went away is closed, and its path can be
+  // tried again quietly (no box, no settings file) until it is back.
+  void DropLostPort();
+  bool ReopenLostPort();
+  // STOP: a stopped link is not waited for.
+  void ForgetLostPort() { m_bLost = false; }
+  [[nodiscard]] bool IsLost() const { return m_bLost; }
+  // True while OpenPort's failure box is up (its nested loop still ticks).
+  [[nodiscard]] bool IsOpening() const { return m_bOpening; }
+  // For this run only, "ComN" names that the settings file does not map reach
+  // this device instead (the demo's simulated board). Empty turns it off.
+  void SetPortOverride(std::string devicePath) { m_strPortOverride = std::move(devicePath); }
+
+  // The device path of the latest successful open.
+  [[nodiscard]] const std::string& DevicePath() const { return m_strDevicePath; }
+
+  platform::CommHandle m_hComm;      // the open port, or empty
+  platform::CommHandle m_hPrevComm;  // the handle held during the latest open attempt
+  std::string m_strPort;             // such as "Com4"
+
+ private:
+  platform::CommHandle OpenConfigured(const std::string& path, platform::OpenFailure* failure) const;
+
+  std::filesystem::path m_settingsFile;
+  MessageBoxHost* m_pMessageBox = nullptr;
+  std::string m_strDevicePath;
+  std::string m_strPortOverride;
+  bool m_bLost = false;
+  bool m_bOpening = false;
+};
+
+// One sentence naming the device and the cause, for the box's secondary text.
+std::string DescribeOpenFailure(const platform::OpenFailure& failure);
+
+}  // namespace brindel
