@@ -1,0 +1,135 @@
+// The line as the board sees it: settings read back from the other side of a
+// pseudo-terminal, every byte value, and the read and write time-outs.
+#include "comm_device.h"
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <array>
+#include <chrono>
+
+#include "pty_peer.h"
+#include "serial_comm.h"
+
+namespace brindel {
+namespace {
+
+using namespace platform;
+
+CommHandle OpenTargetLine(const std::string& path) {
+  CSerialComm comm;
+  comm.m_strPort = "Com4";
+  comm.SetPortOverride(path);
+  comm.OpenPort();
+  return std::move(comm.m_hComm);
+}
+
+TEST(CommDevice, LineSettingsAsTheBoardExpects) {
+  test::PtyPeer peer;
+  ASSERT_TRUE(peer.Ok());
+  // Start from a cooked, echoing line so every raw setting has to be made.
+  termios cooked{};
+  ASSERT_EQ(::tcgetattr(peer.KeeperFd(), &cooked), 0);
+  cooked.c_lflag |= ECHO | ICANON | ISIG | IEXTEN;
+  cooked.c_iflag |= ICRNL | IXON | INPCK;
+  cooked.c_oflag |= OPOST | ONLCR;
+  cooked.c_cflag |= PARENB | CSTOPB;
+  ::cfsetospeed(&cooked, B9600);
+  ::cfsetispeed(&cooked, B9600);
+  ASSERT_EQ(::tcsetattr(peer.KeeperFd(), TCSANOW, &cooked), 0);
+
+  CommHandle port = OpenTargetLine(peer.SlavePath());
+  ASSERT_TRUE(port.IsOpen());
+
+  termios tio{};
+  ASSERT_EQ(::tcgetattr(peer.KeeperFd(), &tio), 0);  // read back on the fixture's own descriptor
+  EXPECT_EQ(::cfgetospeed(&tio), static_cast<speed_t>(B57600));
+  EXPECT_EQ(::cfgetispeed(&tio), static_cast<speed_t>(B57600));
+  EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_EQ(tio.c_cflag & (CREAD | CLOCAL), static_cast<tcflag_t>(CREAD | CLOCAL));
+  EXPECT_EQ(tio.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(tio.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | IXANY | INPCK | PARMRK), 0u);
+  EXPECT_EQ(tio.c_iflag & IGNPAR, static_cast<tcflag_t>(IGNPAR));
+  EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+
+  CommTimeouts timeouts;
+  ASSERT_TRUE(GetCommTimeouts(port, timeouts));
+  EXPECT_EQ(timeouts.ReadTotalTimeoutMultiplier, 20);
+  EXPECT_EQ(timeouts.WriteTotalTimeoutConstant, 1000);
+}
+
+TEST(CommDevice, AllByteValuesPassUnchangedBothWays) {
+  test::PtyPeer peer;
+  ASSERT_TRUE(peer.Ok());
+  CommHandle port = OpenTargetLine(peer.SlavePath());
+  ASSERT_TRUE(port.IsOpen());
+  std::vector<std::uint8_t> all(256);
+  for (int i = 0; i < 256; ++i) all[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+
+  ASSERT_TRUE(WriteFile(port, all));
+  std::vector<std::uint8_t> atBoard;
+  for (int tries = 0; tries < 20 && atBoard.size() < all.size(); ++tries) {
+    auto more = peer.Receive(100);
+    atBoard.insert(atBoard.end(), more.begin(), more.end());
+  }
+  EXPECT_EQ(atBoard, all);
+
+  peer.Send(all);
+  std::vector<std::uint8_t> atProgram;
+  std::array<std::uint8_t, 1> byte{};
+  for (int i = 0; i < 400 && atProgram.size() < all.size(); ++i) {
+    const ReadResult r = ReadFile(port, byte);  // one byte at a time, as the ticks read
+    ASSERT_FALSE(r.hungUp);
+    if (r.count == 1) atProgram.push_back(byte[0]);
+  }
+  EXPECT_EQ(atProgram, all);
+}
+
+TEST(CommDevice, ReadAndWriteGiveUpInsteadOfHanging) {
+  test::PtyPeer peer;
+  ASSERT_TRUE(peer.Ok());
+  CommHandle port = OpenTargetLine(peer.SlavePath());
+  ASSERT_TRUE(port.IsOpen());
+
+  std::array<std::uint8_t, 1> byte{};
+  const ReadResult quiet = ReadFile(port, byte);
+  EXPECT_EQ(quiet.count, 0u);
+  EXPECT_FALSE(quiet.hungUp);
+  EXPECT_FALSE(quiet.failed);
+
+  // A board that never reads: the line fills and a write reports failure
+  // rather than blocking the program.
+  const std::vector<std::uint8_t> chunk(4096, 0x32);
+  bool gaveUp = false;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 256 && !gaveUp; ++i) gaveUp = !WriteFile(port, chunk);
+  EXPECT_TRUE(gaveUp);
+  // Generous bound: only here to catch a write that never returns.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+
+  const ReadResult none = ReadFile(CommHandle{}, byte);
+  EXPECT_TRUE(none.failed);
+  EXPECT_FALSE(WriteFile(CommHandle{}, byte));
+}
+
+TEST(CommDevice, HangUpIsToldApartFromNothingYet) {
+  test::PtyPeer peer;
+  ASSERT_TRUE(peer.Ok());
+  CommHandle port = OpenTargetLine(peer.SlavePath());
+  ASSERT_TRUE(port.IsOpen());
+  peer.Send('C');
+  peer.HangUp();
+  std::array<std::uint8_t, 1> byte{};
+  ReadResult r = ReadFile(port, byte);
+  // A byte already on its way may still be delivered; after it, the hang-up.
+  if (r.count == 1) {
+    EXPECT_EQ(byte[0], 'C');
+    r = ReadFile(port, byte);
+  }
+  EXPECT_TRUE(r.hungUp);
+  EXPECT_EQ(r.count, 0u);
+}
+
+}  // namespace
+}  // namespace brindel

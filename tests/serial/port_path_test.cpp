@@ -1,0 +1,49 @@
+#include "port_path.h"
+
+#include <gtest/gtest.h>
+
+#include "port_selection.h"
+#include "temp_dir.h"
+
+namespace brindel {
+namespace {
+
+TEST(PortPath, NamesToDevices) {
+  test::TempCwd cwd;
+  cwd.WriteFile("Kandrel.ini", "[Ports]\ncom4 = /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\nCom6=\n");
+  struct Case {
+    std::string name;
+    std::string override;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"Com1", "", "/dev/ttyS0"},
+      {"COM8", "", "/dev/ttyS7"},
+      {"cOm12", "", "/dev/ttyS11"},
+      {"Com4", "", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"},  // mapped, no length limit
+      {"Com6", "", "/dev/ttyS5"},                                                       // empty mapping ignored
+      {"Com2", "/dev/pts/9", "/dev/pts/9"},                                             // demo override
+      {"Com4", "/dev/pts/9", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"},
+      {"Com0", "", "/dev/Com0"},
+      {"Com01", "", "/dev/Com01"},
+      {"ComX", "", "/dev/ComX"},
+      {"ttyUSB0", "", "/dev/ttyUSB0"},
+      {"pts/3", "/dev/pts/9", "/dev/pts/3"},
+      {"/tmp/board", "", "/tmp/board"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " / " + c.override);
+    EXPECT_EQ(platform::ResolvePortPath(c.name, "Kandrel.ini", c.override), c.expected);
+  }
+}
+
+TEST(PortSelection, IndexToName) {
+  const std::vector<std::pair<int, std::string_view>> cases = {
+      {0, "Com1"}, {1, "Com2"}, {2, "Com3"}, {3, "Com4"}, {4, "Com5"},
+      {5, "Com6"}, {6, "Com7"}, {7, "Com8"}, {-1, "Com4"}, {8, "Com4"}};
+  for (const auto& [index, name] : cases) EXPECT_EQ(PortNameForSelection(index), name) << index;
+}
+
+}  // namespace
+}  // namespace brindel
