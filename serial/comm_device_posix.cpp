@@ -269,9 +269,15 @@ ReadResult ReadFile(const CommHandle& handle, std::span<std::uint8_t> buffer) {
       result.count += static_cast<std::size_t>(got);
       continue;
     }
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    // Readable yet nothing to read: end of file or EIO, a hang-up.
-    result.hungUp = true;
+    const int error = got < 0 ? errno : 0;
+    if (error == EINTR) continue;
+    // The poll flags say whether the device has gone; EIO is how a tty whose
+    // other side closed answers a read.
+    if ((entry.revents & (POLLHUP | POLLERR)) != 0 || error == EIO) {
+      result.hungUp = true;
+    } else if (error != 0 && error != EAGAIN) {
+      result.failed = true;
+    }
     break;
   }
   return result;
