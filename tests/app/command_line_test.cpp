@@ -1,0 +1,97 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace brindel {
+namespace {
+
+using Action = CommandLine::Action;
+
+struct ParseCase {
+  std::vector<std::string> args;
+  Action action;
+  bool demo;
+  bool platformGiven;
+  std::string error;
+};
+
+TEST(CommandLine, ParsesOwnAndQtOptions) {
+  const std::vector<ParseCase> cases = {
+      {{}, Action::Run, false, false, ""},
+      {{"--demo"}, Action::Run, true, false, ""},
+      {{"--help"}, Action::Help, false, false, ""},
+      {{"-h"}, Action::Help, false, false, ""},
+      {{"--demo", "--help"}, Action::Help, true, false, ""},
+      {{"--version"}, Action::Version, false, false, ""},
+      // Qt's options pass through, with one dash or two, value inline or next.
+      {{"-platform", "offscreen", "--demo"}, Action::Run, true, true, ""},
+      {{"--platform=offscreen"}, Action::Run, false, true, ""},
+      {{"-style=Fusion", "-reverse", "-qwindowgeometry", "400x300"}, Action::Run, false, false, ""},
+      // A value-taking option's value is not read as an option of ours.
+      {{"-qwindowtitle", "--version"}, Action::Run, false, false, ""},
+      {{"--bogus"}, Action::Error, false, false, "brindel: unknown option '--bogus'"},
+      {{"--demo=yes"}, Action::Error, false, false, "brindel: unknown option '--demo=yes'"},
+      {{"-reverse=1"}, Action::Error, false, false, "brindel: unknown option '-reverse=1'"},
+      {{"-platform"}, Action::Error, false, false, "brindel: option '-platform' needs a value"},
+      {{"Com4"}, Action::Error, false, false, "brindel: unexpected argument 'Com4'"},
+      {{"-"}, Action::Error, false, false, "brindel: unexpected argument '-'"},
+      {{""}, Action::Error, false, false, "brindel: unexpected argument ''"},
+  };
+  for (const ParseCase& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += "[" + a + "]";
+    SCOPED_TRACE(joined);
+    const CommandLine parsed = ParseCommandLine(c.args);
+    EXPECT_EQ(parsed.action, c.action);
+    if (c.action != Action::Help && c.action != Action::Version) {
+      EXPECT_EQ(parsed.demo, c.demo);
+      EXPECT_EQ(parsed.platformGiven, c.platformGiven);
+    }
+    EXPECT_EQ(parsed.error, c.error);
+  }
+}
+
+#if !defined(_WIN32) && !defined(__APPLE__)
+TEST(CommandLine, MissingDisplayIsOneLineNamingXvfbRun) {
+  struct DisplayCase {
+    std::map<std::string, std::string> environment;
+    std::vector<std::string> args;
+    std::string expected;  // empty: a window can be shown
+  };
+  const std::string noDisplay =
+      "brindel: no display found (DISPLAY is not set); run it under a desktop session or with "
+      "xvfb-run -a brindel";
+  const std::vector<DisplayCase> cases = {
+      {{}, {}, noDisplay},
+      {{}, {"--demo"}, noDisplay + " --demo"},
+      {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, {}, noDisplay},
+      {{{"DISPLAY", ":0"}}, {}, ""},
+      {{{"WAYLAND_DISPLAY", "wayland-0"}}, {"--demo"}, ""},
+      {{{"QT_QPA_PLATFORM", "offscreen"}}, {"--demo"}, ""},
+      {{}, {"-platform", "offscreen"}, ""},
+  };
+  for (const DisplayCase& c : cases) {
+    const auto lookup = [&c](const char* name) {
+      const auto it = c.environment.find(name);
+      return it == c.environment.end() ? std::string() : it->second;
+    };
+    const auto message = MissingDisplayMessage(ParseCommandLine(c.args), lookup);
+    EXPECT_EQ(message.value_or(""), c.expected) << "case " << (&c - cases.data());
+  }
+}
+#endif
+
+TEST(CommandLine, VersionAndUsageTexts) {
+  EXPECT_EQ(VersionText(), "brindel 1.0.0.1");
+  const std::string usage = UsageText();
+  EXPECT_EQ(usage.rfind("Usage: brindel", 0), 0u);
+  for (const char* mentioned : {"--demo", "--help", "--version", "Kandrel.ini", "SerPort"})
+    EXPECT_NE(usage.find(mentioned), std::string::npos) << mentioned;
+}
+
+}  // namespace
+}  // namespace brindel

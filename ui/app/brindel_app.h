@@ -1,0 +1,49 @@
+// The application object: the one global theApp, whose InitInstance runs the
+// main dialog modally and ends the program when it closes.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace brindel {
+
+class CBrindelApp {
+ public:
+  // Runs before main, so it touches nothing of Qt: a QApplication needs argc
+  // and argv and must exist before any widget. main() builds the QApplication
+  // first and only then calls RunApplication on theApp.
+  CBrindelApp() = default;
+  virtual ~CBrindelApp() = default;
+  CBrindelApp(const CBrindelApp&) = delete;
+  CBrindelApp& operator=(const CBrindelApp&) = delete;
+
+  // Returns false in every case: the dialog's own loop was the program's loop,
+  // so there is no further message loop to start.
+  virtual bool InitInstance();
+  // The program's exit status.
+  virtual int ExitInstance();
+
+  // InitInstance and, since it returns false, straight on to ExitInstance.
+  int RunApplication();
+
+  // --demo: start the simulated board and send the port choice to it. An
+  // empty program means brindel-target beside this program.
+  void SetDemo(bool demo, QString targetProgram = {});
+
+  // The dialog while it runs; nothing before and after.
+  QWidget* m_pMainWnd = nullptr;
+
+ private:
+  bool m_bDemo = false;
+  QString m_strTargetProgram;
+  int m_nExitCode = 0;
+};
+
+extern CBrindelApp theApp;
+
+// Everything main() does: the command line, the display check, the
+// QApplication and theApp. Returns the exit status.
+int BrindelMain(int argc, char* argv[]);
+
+}  // namespace brindel

@@ -1,0 +1,110 @@
+#include "command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "brindel_version.h"
+
+namespace brindel {
+namespace {
+
+// QGuiApplication's and QApplication's options that take a value.
+constexpr std::array<std::string_view, 17> kQtValueOptions = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "geometry", "qwindowtitle",       "title",         "qwindowicon", "icon",
+    "session",  "display",            "name",          "style",       "stylesheet",
+    "qmljsdebugger", "visual"};
+// ... and those that stand alone.
+constexpr std::array<std::string_view, 6> kQtFlagOptions = {
+    "reverse", "testability", "widgetcount", "nograb", "dograb", "sync"};
+
+template <std::size_t N>
+bool Contains(const std::array<std::string_view, N>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine result;
+  auto fail = [&result](std::string message) {
+    result.action = CommandLine::Action::Error;
+    result.error = "brindel: " + std::move(message);
+    return result;
+  };
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      result.action = CommandLine::Action::Help;
+      return result;  // the rest of the line does not matter any more
+    }
+    if (arg == "--version") {
+      result.action = CommandLine::Action::Version;
+      return result;
+    }
+    if (arg == "--demo") {
+      result.demo = true;
+      continue;
+    }
+    if (arg.size() < 2 || arg[0] != '-') return fail("unexpected argument '" + arg + "'");
+
+    // Qt takes its options with one dash or two, and a value after '=' or as
+    // the next argument.
+    std::string_view name(arg);
+    name.remove_prefix(name.starts_with("--") ? 2 : 1);
+    const auto equals = name.find('=');
+    const bool hasInlineValue = equals != std::string_view::npos;
+    if (hasInlineValue) name = name.substr(0, equals);
+
+    if (Contains(kQtValueOptions, name)) {
+      if (!hasInlineValue) {
+        if (i + 1 >= args.size()) return fail("option '" + arg + "' needs a value");
+        ++i;
+      }
+      if (name == "platform") result.platformGiven = true;
+      continue;
+    }
+    if (Contains(kQtFlagOptions, name) && !hasInlineValue) continue;
+    return fail("unknown option '" + arg + "'");
+  }
+  return result;
+}
+
+std::string UsageText() {
+  return "Usage: brindel [--demo] [Qt options such as -platform NAME]\n"
+         "       brindel --help | --version\n"
+         "\n"
+         "Shows the road-signal demonstration board on the chosen serial port.\n"
+         "\n"
+         "Options:\n"
+         "  --demo      start the simulated board (brindel-target, beside this\n"
+         "              program) and use its port for this run\n"
+         "  -h, --help  print this help and exit\n"
+         "  --version   print the version and exit\n"
+         "\n"
+         "The port is the one chosen in the window, unless Kandrel.ini in the current\n"
+         "directory names one as SerPort in its [Serial] section; that file wins\n"
+         "also with --demo.\n";
+}
+
+std::string VersionText() { return std::string("brindel ") + BRINDEL_VERSION; }
+
+std::optional<std::string> MissingDisplayMessage(const CommandLine& commandLine,
+                                                 const EnvironmentLookup& environment) {
+#if defined(_WIN32) || defined(__APPLE__)
+  // The platform always has its own window system there.
+  (void)commandLine;
+  (void)environment;
+  return std::nullopt;
+#else
+  if (commandLine.platformGiven || !environment("QT_QPA_PLATFORM").empty()) return std::nullopt;
+  if (!environment("DISPLAY").empty() || !environment("WAYLAND_DISPLAY").empty()) return std::nullopt;
+  return std::string("brindel: no display found (DISPLAY is not set); run it under a desktop "
+                     "session or with xvfb-run -a brindel") +
+         (commandLine.demo ? " --demo" : "");
+#endif
+}
+
+}  // namespace brindel
