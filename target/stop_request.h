@@ -1,0 +1,16 @@
+// Why the board should stop serving: a signal, or its parent went away.
+#pragma once
+
+namespace brindel::target {
+
+enum class StopCause { None, Signal, StdinEof };
+
+// SIGINT and SIGTERM ask the serve loop to end; it notices within one tick.
+void InstallStopSignals();
+// Reads standard input on a thread of its own and asks for a stop at end of
+// file. The thread is never joined: it may sit in a read until the process ends.
+void WatchStdinForEof();
+
+StopCause StopRequested();
+
+}  // namespace brindel::target

@@ -1,0 +1,204 @@
+// The phase plan, the pace and the answers of the simulated board, on a clock
+// the test moves by hand.
+#include "board.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "phase_plan.h"
+#include "state_codes.h"
+
+namespace brindel::target {
+namespace {
+
+using std::chrono::milliseconds;
+using Bytes = std::vector<std::uint8_t>;
+
+const TimePoint kStart{std::chrono::hours(1)};
+
+Bytes Codes(const std::string& codes) { return Bytes(codes.begin(), codes.end()); }
+
+TEST(PhasePlanTest, SpeedSetsPhaseDurationWithinOneToHundred) {
+  struct Case {
+    int speed;
+    milliseconds expected;
+  };
+  for (const Case& c : {Case{1, milliseconds(40)}, Case{50, milliseconds(2000)}, Case{100, milliseconds(4000)},
+                        Case{0, milliseconds(40)}, Case{255, milliseconds(4000)}}) {
+    EXPECT_EQ(PhaseDuration(c.speed), c.expected) << "speed " << c.speed;
+  }
+}
+
+TEST(PhasePlanTest, PlanShowsEveryLampAndPedestrianChoice) {
+  std::set<Lamp> lamps;
+  std::set<Pedestrian> pedestrians;
+  std::string plan(1, kDarkPhase);
+  plan.append(kPhaseCycle.begin(), kPhaseCycle.end());
+  for (char code : plan) {
+    const auto state = DecodeState(static_cast<signed char>(code));
+    ASSERT_TRUE(state) << code;
+    lamps.insert(state->lamp);
+    pedestrians.insert(state->pedestrian);
+  }
+  EXPECT_EQ(lamps.size(), 4u);
+  EXPECT_EQ(pedestrians.size(), 3u);
+}
+
+TEST(BoardTest, WaitsDarkAndSilentUntilTheFirstByte) {
+  Board board({}, kStart);
+  const BoardStep step = board.Advance(kStart + std::chrono::hours(2));
+  EXPECT_FALSE(step.phaseChange);
+  EXPECT_TRUE(step.send.empty());
+  EXPECT_EQ(board.Code(), 'A');
+  EXPECT_FALSE(board.Speed());
+}
+
+TEST(BoardTest, AnswersEachByteWithOneCurrentCode) {
+  Board board({}, kStart);
+  board.Receive(50, kStart);
+  board.Receive(50, kStart);
+  board.Receive(50, kStart);
+  EXPECT_EQ(board.Advance(kStart).send, Codes("AAA"));
+  EXPECT_EQ(board.Speed(), 50);
+}
+
+TEST(BoardTest, GoesRoundThePlanAtTheSpeedInForce) {
+  for (int speed : {1, 50, 100}) {
+    SCOPED_TRACE("speed " + std::to_string(speed));
+    const auto phase = PhaseDuration(speed);
+    Board board({}, kStart);
+    board.Receive(static_cast<std::uint8_t>(speed), kStart);
+    board.Advance(kStart);
+    std::string seen;
+    for (int i = 1; i <= 6; ++i) {
+      EXPECT_FALSE(board.Advance(kStart + i * phase - milliseconds(1)).phaseChange) << "early, phase " << i;
+      const auto step = board.Advance(kStart + i * phase);
+      ASSERT_TRUE(step.phaseChange) << "phase " << i;
+      EXPECT_EQ(*step.phaseChange, board.Code());
+      seen += board.Code();
+    }
+    EXPECT_EQ(seen, "EHKLKE");
+  }
+}
+
+TEST(BoardTest, NewSpeedRulesThePhaseAlreadyLit) {
+  Board board({}, kStart);
+  board.Receive(100, kStart);  // dark for 4 s
+  board.Advance(kStart);
+  board.Receive(1, kStart + milliseconds(500));  // now 40 ms: long overdue
+  EXPECT_EQ(board.Advance(kStart + milliseconds(500)).phaseChange, 'E');
+  EXPECT_FALSE(board.Advance(kStart + milliseconds(539)).phaseChange);
+  EXPECT_EQ(board.Advance(kStart + milliseconds(540)).phaseChange, 'H');
+}
+
+TEST(BoardTest, AfterAStallTakesOnePhaseStepNotARace) {
+  Board board({}, kStart);
+  board.Receive(1, kStart);
+  board.Advance(kStart);
+  const TimePoint late = kStart + std::chrono::minutes(10);
+  EXPECT_EQ(board.Advance(late).phaseChange, 'E');
+  EXPECT_FALSE(board.Advance(late + milliseconds(39)).phaseChange);
+  EXPECT_EQ(board.Advance(late + milliseconds(40)).phaseChange, 'H');
+}
+
+TEST(BoardTest, ResendsOnceAfterASecondOfSilence) {
+  Board board({}, kStart);
+  board.Receive(100, kStart);
+  EXPECT_EQ(board.Advance(kStart).send, Codes("A"));
+  EXPECT_TRUE(board.Advance(kStart + milliseconds(999)).send.empty());
+  EXPECT_EQ(board.Advance(kStart + milliseconds(1000)).send, Codes("A"));
+  // A program that stopped polling gets no pile of stale codes.
+  EXPECT_TRUE(board.Advance(kStart + milliseconds(3900)).send.empty());
+
+  // The next byte starts a new exchange, with its own resend.
+  const TimePoint again = kStart + milliseconds(5000);
+  board.Receive(100, again);
+  EXPECT_EQ(board.Advance(again).send, Codes("E"));
+  EXPECT_TRUE(board.Advance(again + milliseconds(999)).send.empty());
+  EXPECT_EQ(board.Advance(again + milliseconds(1000)).send, Codes("E"));
+}
+
+TEST(BoardFaultTest, StopAfterAnswersThenFreezes) {
+  FaultModes faults;
+  faults.stopAnsweringAfter = 2;
+  Board board(faults, kStart);
+  board.Receive(1, kStart);
+  board.Receive(1, kStart);
+  EXPECT_EQ(board.Advance(kStart).send, Codes("AA"));
+  EXPECT_FALSE(board.IsHung());
+  board.Receive(1, kStart + milliseconds(10));
+  EXPECT_TRUE(board.IsHung());
+  const BoardStep later = board.Advance(kStart + std::chrono::seconds(30));
+  EXPECT_TRUE(later.send.empty());  // no answer, no resend
+  EXPECT_FALSE(later.phaseChange);
+  EXPECT_EQ(board.Code(), 'A');
+}
+
+TEST(BoardFaultTest, InvalidEveryReplacesEveryNthAnswer) {
+  FaultModes faults;
+  faults.invalidEvery = 3;
+  Board board(faults, kStart);
+  Bytes answers;
+  for (int i = 0; i < 9; ++i) {
+    board.Receive(100, kStart);
+    const Bytes sent = board.Advance(kStart).send;
+    ASSERT_EQ(sent.size(), 1u);
+    answers.push_back(sent[0]);
+  }
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(IsStateCode(static_cast<signed char>(answers[i])), (i + 1) % 3 != 0) << "answer " << i + 1;
+  }
+}
+
+TEST(BoardFaultTest, InvalidBytesAreNoStateCodes) {
+  for (std::uint8_t byte : kInvalidBytes) EXPECT_FALSE(IsStateCode(static_cast<signed char>(byte))) << int{byte};
+}
+
+TEST(BoardFaultTest, BurstSendsSeveralCodesPerAnswer) {
+  FaultModes faults;
+  faults.burst = 4;
+  Board board(faults, kStart);
+  board.Receive(50, kStart);
+  EXPECT_EQ(board.Advance(kStart).send, Codes("AAAA"));
+}
+
+TEST(BoardFaultTest, DelayHoldsTheAnswerAndSendsTheCodeCurrentThen) {
+  FaultModes faults;
+  faults.answerDelay = milliseconds(300);
+  Board board(faults, kStart);
+  board.Receive(5, kStart);  // phases of 200 ms
+  EXPECT_TRUE(board.Advance(kStart + milliseconds(299)).send.empty());
+  EXPECT_EQ(board.Advance(kStart + milliseconds(300)).send, Codes("E"));
+}
+
+TEST(BoardFaultTest, HangUpAfterAnswersNThenDropsTheLineAtTheNextByte) {
+  FaultModes faults;
+  faults.hangUpAfter = 2;
+  Board board(faults, kStart);
+  board.Receive(50, kStart);
+  board.Receive(50, kStart);
+  EXPECT_EQ(board.Advance(kStart).send, Codes("AA"));
+  EXPECT_FALSE(board.WantsHangUp());
+  board.Receive(50, kStart + milliseconds(100));
+  EXPECT_TRUE(board.WantsHangUp());
+  EXPECT_TRUE(board.Advance(kStart + milliseconds(100)).send.empty());
+}
+
+TEST(BoardFaultTest, NeverReadTalksUnaskedAtTheStartSpeed) {
+  FaultModes faults;
+  faults.neverRead = true;
+  Board board(faults, kStart);
+  EXPECT_FALSE(board.ReadsLine());
+  EXPECT_EQ(board.Speed(), kDefaultSpeed);
+  EXPECT_EQ(board.Advance(kStart).send, Codes("A"));
+  EXPECT_TRUE(board.Advance(kStart + milliseconds(99)).send.empty());
+  EXPECT_EQ(board.Advance(kStart + milliseconds(100)).send, Codes("A"));
+  const BoardStep step = board.Advance(kStart + PhaseDuration(kDefaultSpeed));
+  EXPECT_EQ(step.phaseChange, 'E');
+  EXPECT_EQ(step.send, Codes("E"));
+}
+
+}  // namespace
+}  // namespace brindel::target

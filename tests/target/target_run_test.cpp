@@ -1,0 +1,229 @@
+// The built brindel-target against a real peer: the test stands where the
+// program would, on the other end of the board's line.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "comm_device.h"
+#include "pseudo_terminal.h"
+#include "serial_comm.h"
+#include "state_codes.h"
+#include "target_process.h"
+
+namespace brindel::test {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::CommHandle;
+using Bytes = std::vector<std::uint8_t>;
+
+bool IsCode(std::uint8_t byte) { return IsStateCode(static_cast<signed char>(byte)); }
+
+// What arrives within the wait, up to max bytes.
+Bytes ReadFor(CommHandle& line, std::size_t max, std::chrono::milliseconds wait) {
+  platform::CommTimeouts timeouts;
+  timeouts.ReadTotalTimeoutConstant = static_cast<int>(wait.count());
+  timeouts.WriteTotalTimeoutConstant = 1000;
+  platform::SetCommTimeouts(line, timeouts);
+  Bytes buffer(max);
+  const auto result = platform::ReadFile(line, buffer);
+  buffer.resize(result.count);
+  return buffer;
+}
+
+bool Send(const CommHandle& line, std::uint8_t byte) { return platform::WriteFile(line, Bytes{byte}); }
+
+class TargetRunTest : public ::testing::Test {
+ protected:
+  // Starts the board on a new pseudo-terminal and opens its slave as the program does.
+  void Start(std::vector<std::string> extra, bool quiet = true) {
+    std::vector<std::string> args{"--pty"};
+    if (quiet) args.push_back("--quiet");
+    args.insert(args.end(), extra.begin(), extra.end());
+    target_ = std::make_unique<TargetProcess>(args);
+    ASSERT_TRUE(target_->Started());
+    slavePath_ = target_->ReadLine();
+    ASSERT_FALSE(slavePath_.empty()) << target_->Stderr();
+    platform::OpenFailure failure;
+    line_ = platform::CreateFile(slavePath_, &failure);
+    ASSERT_TRUE(line_) << DescribeOpenFailure(failure);
+    ASSERT_TRUE(platform::SetCommState(line_, TargetLineSettings()));
+  }
+
+  // One poll as the program makes it: a speed byte out, the answer back.
+  Bytes Exchange(std::uint8_t speed, std::size_t expect = 1, std::chrono::milliseconds wait = 1000ms) {
+    EXPECT_TRUE(Send(line_, speed));
+    return ReadFor(line_, expect, wait);
+  }
+
+  // Polls at this speed for a while; the distinct codes seen.
+  std::set<std::uint8_t> PollFor(std::uint8_t speed, std::chrono::milliseconds span) {
+    std::set<std::uint8_t> seen;
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+      const Bytes answer = Exchange(speed);
+      EXPECT_EQ(answer.size(), 1u);
+      if (answer.size() == 1) seen.insert(answer[0]);
+      std::this_thread::sleep_for(10ms);
+    }
+    return seen;
+  }
+
+  std::unique_ptr<TargetProcess> target_;
+  std::string slavePath_;
+  CommHandle line_;
+};
+
+TEST_F(TargetRunTest, AnswersTheSpeedByteAndResendsOnceAfterSilence) {
+  Start({});
+  EXPECT_EQ(Exchange(50), Bytes{'A'});  // dark until the first phase has run
+  // The speed byte "lost": the board picks the exchange up again by itself.
+  const Bytes resent = ReadFor(line_, 2, 1700ms);
+  ASSERT_EQ(resent.size(), 1u);
+  EXPECT_TRUE(IsCode(resent[0]));
+}
+
+TEST_F(TargetRunTest, PaceFollowsTheSpeed) {
+  Start({});
+  // 40 ms phases: well round the plan in under a second.
+  const auto fast = PollFor(1, 800ms);
+  EXPECT_GE(fast.size(), 4u);
+  for (std::uint8_t code : fast) EXPECT_TRUE(IsCode(code)) << int{code};
+  // 4 s phases, counted from the phase now lit: every answer the same.
+  const auto slow = PollFor(100, 400ms);
+  EXPECT_EQ(slow.size(), 1u);
+}
+
+TEST_F(TargetRunTest, LogsEachPhaseChangeOnStandardError) {
+  Start({}, /*quiet=*/false);
+  PollFor(1, 400ms);
+  target_->Signal(SIGTERM);
+  ASSERT_EQ(target_->WaitExit(), 0);
+  const std::string log = target_->Stderr();
+  EXPECT_NE(log.find(" E Green lamp, don't walk (speed 1)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" L Red lamp, walk (speed 1)\n"), std::string::npos) << log;
+  std::istringstream lines(log);
+  const std::regex shape(R"(\d\d:\d\d:\d\d\.\d{3} [A-L] [A-Z][a-z' ,]+ \(speed \d+\))");
+  for (std::string line; std::getline(lines, line);) EXPECT_TRUE(std::regex_match(line, shape)) << line;
+}
+
+TEST_F(TargetRunTest, StopAfterHangsTheBoard) {
+  Start({"--stop-after", "2"});
+  EXPECT_EQ(Exchange(1).size(), 1u);
+  EXPECT_EQ(Exchange(1).size(), 1u);
+  EXPECT_TRUE(Exchange(1, 1, 400ms).empty());
+}
+
+TEST_F(TargetRunTest, InvalidEverySendsNonCodesAmongTheCodes) {
+  Start({"--invalid-every", "2"});
+  for (int i = 1; i <= 4; ++i) {
+    const Bytes answer = Exchange(50);
+    ASSERT_EQ(answer.size(), 1u) << "answer " << i;
+    EXPECT_EQ(IsCode(answer[0]), i % 2 == 1) << "answer " << i;
+  }
+}
+
+TEST_F(TargetRunTest, BurstQueuesSeveralCodesPerByte) {
+  Start({"--burst", "3"});
+  EXPECT_EQ(Exchange(50, 3), (Bytes{'A', 'A', 'A'}));
+  EXPECT_TRUE(ReadFor(line_, 1, 100ms).empty());
+}
+
+TEST_F(TargetRunTest, DelayHoldsTheAnswerBack) {
+  Start({"--delay", "300"});
+  EXPECT_TRUE(Exchange(50, 1, 150ms).empty());
+  EXPECT_EQ(ReadFor(line_, 1, 1000ms), Bytes{'A'});
+}
+
+TEST_F(TargetRunTest, HangUpAfterDropsTheLineAndExits) {
+  const std::filesystem::path link = std::filesystem::temp_directory_path() / ("brindel-hangup-" + std::to_string(::getpid()));
+  Start({"--hang-up-after", "2", "--link", link.string()});
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(Exchange(50).size(), 1u);
+  EXPECT_EQ(Exchange(50).size(), 1u);
+  ASSERT_TRUE(Send(line_, 50));
+  platform::SetCommTimeouts(line_, {0, 0, 1000, 0, 1000});
+  std::uint8_t byte = 0;
+  EXPECT_TRUE(platform::ReadFile(line_, {&byte, 1}).hungUp);
+  EXPECT_EQ(target_->WaitExit(), 0);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+TEST_F(TargetRunTest, NeverReadTalksUnaskedAndLetsTheLineFill) {
+  Start({"--never-read"});
+  const Bytes unasked = ReadFor(line_, 1, 500ms);
+  ASSERT_EQ(unasked.size(), 1u);
+  EXPECT_TRUE(IsCode(unasked[0]));
+  platform::SetCommTimeouts(line_, {0, 0, 0, 0, 100});
+  const Bytes block(4096, 50);
+  bool full = false;
+  for (int i = 0; i < 4096 && !full; ++i) full = !platform::WriteFile(line_, block);
+  EXPECT_TRUE(full) << "16 MiB went into a board that never reads";
+}
+
+TEST_F(TargetRunTest, StopsCleanlyOnSigtermAndSigintRemovingTheLink) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const std::filesystem::path link =
+        std::filesystem::temp_directory_path() / ("brindel-link-" + std::to_string(::getpid()));
+    Start({"--link", link.string()});
+    EXPECT_EQ(std::filesystem::read_symlink(link), slavePath_);
+    EXPECT_EQ(Exchange(50).size(), 1u);
+    target_->Signal(signal);
+    EXPECT_EQ(target_->WaitExit(), 0) << target_->Stderr();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+  }
+}
+
+TEST(TargetProcessTest, ExitsAtEndOfStandardInputWhenAsked) {
+  TargetProcess target({"--pty", "--quiet", "--exit-on-stdin-eof"}, /*stdinPipe=*/true);
+  ASSERT_FALSE(target.ReadLine().empty());
+  EXPECT_FALSE(target.WaitExit(300ms)) << "ended while its parent still held the pipe";
+  target.CloseStdin();
+  EXPECT_EQ(target.WaitExit(), 0);
+}
+
+TEST(TargetProcessTest, ServesARealDeviceAndExitsWhenItBreaks) {
+  // A pseudo-terminal stands in for the serial adapter: the board opens the
+  // slave as a device and the test talks on the master.
+  auto pair = platform::OpenPseudoTerminal(TargetLineSettings());
+  ASSERT_TRUE(pair);
+  TargetProcess target({"--device", pair->slavePath, "--quiet"});
+  platform::SetCommTimeouts(pair->master, {0, 0, 2000, 0, 1000});
+  // The board may not have opened the device yet: poll until it answers.
+  Bytes answer;
+  for (int i = 0; i < 20 && answer.empty(); ++i) {
+    ASSERT_TRUE(Send(pair->master, 50));
+    answer = ReadFor(pair->master, 1, 250ms);
+  }
+  ASSERT_EQ(answer.size(), 1u) << target.Stderr();
+  EXPECT_TRUE(IsCode(answer[0]));
+  platform::CloseHandle(pair->master);
+  platform::CloseHandle(pair->slave);
+  EXPECT_EQ(target.WaitExit(), 1);
+  EXPECT_NE(target.Stderr().find("the line broke"), std::string::npos) << target.Stderr();
+}
+
+TEST(TargetProcessTest, BadOptionsExitTwoWithOneLine) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"--pty", "--bogus"}, {"--pty", "--delay", "soon"}, {"--device"}}) {
+    TargetProcess target(args);
+    EXPECT_EQ(target.WaitExit(), 2);
+    const std::string error = target.Stderr();
+    EXPECT_TRUE(error.starts_with("brindel-target: ")) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+  }
+  TargetProcess help({"--help"});
+  EXPECT_TRUE(help.ReadLine().starts_with("Usage: brindel-target"));
+  EXPECT_EQ(help.WaitExit(), 0);
+}
+
+}  // namespace
+}  // namespace brindel::test
