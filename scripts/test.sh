@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a normal build, then one under AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# Builds and runs every test: a normal build, short fuzzing runs, then the
+# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
 jobs=$(nproc)
 
-for preset in default asan; do
-  echo "== $preset build =="
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j"$jobs"
-  echo "== $preset tests =="
-  ctest --preset "$preset" -j"$jobs"
-done
+run_suite() {
+  echo "== $1 build =="
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j"$jobs"
+  echo "== $1 tests =="
+  ctest --preset "$1" -j"$jobs"
+}
+
+run_suite default
+echo "== fuzzing (short) =="
+scripts/fuzz.sh short
+run_suite asan
