@@ -2,6 +2,8 @@
 // scripts, so that each way a child can misbehave is shown.
 #include "demo_board.h"
 
+#include "child_process.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -16,16 +18,7 @@
 namespace brindel {
 namespace {
 
-bool ProcessGone(qint64 pid) {
-  if (pid <= 0) return true;
-  if (::kill(static_cast<pid_t>(pid), 0) != 0) return true;
-  // An orphan that nobody has reaped yet counts as gone.
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
-}
+bool ProcessGone(qint64 pid) { return test::ProcessGone(static_cast<pid_t>(pid)); }
 
 class DemoBoardTest : public ::testing::Test {
  protected:
