@@ -46,8 +46,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The synopsis comes from the summary above; this is the text under it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${PROJECT_DESCRIPTION}\n Shows a three-lamp road signal and a pedestrian signal and mirrors the\n phase that the board reports over a serial line. brindel --demo runs a\n simulated board on a pseudo-terminal.")
+    "Shows a three-lamp road signal and a pedestrian signal and mirrors the phase\nthat the board reports over a serial line. brindel --demo runs a simulated\nboard (brindel-target) on a pseudo-terminal.")
 # Depends: worked out by dpkg-shlibdeps (dpkg-dev) from the programs' libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's window-system plugins are loaded at run time, so shlibdeps cannot see them.
