@@ -1,0 +1,245 @@
+// The window end to end against a pseudo-terminal standing in for the board:
+// clicks on RUN and STOP, codes from the board, speed bytes back, the status
+// line, the failure box of a port that will not open, and closing by key.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+#include "brindel_dlg.h"
+#include "comm_device.h"
+#include "pty_peer.h"
+#include "temp_dir.h"
+#include "ui_test_helpers.h"
+
+namespace brindel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class BrindelDlgLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(peer.Ok());
+    // The combo box stays at COM4; the settings file sends that to the peer.
+    cwd.WriteFile("Kandrel.ini", "[Ports]\nCom4=" + peer.SlavePath() + "\n");
+    dlg = std::make_unique<CBrindelDlg>();
+    dlg->show();
+    QApplication::setActiveWindow(dlg.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  }
+
+  void Click(int id) { QTest::mouseClick(dlg->GetDlgItem(id), Qt::LeftButton); }
+  QPushButton* Button(int id) const { return qobject_cast<QPushButton*>(dlg->GetDlgItem(id)); }
+  std::string Status() const { return dlg->m_staticStatus->text().toStdString(); }
+
+  // What the window wrote to the board within the time, with its event loop
+  // running meanwhile (its ticks are timer events).
+  Bytes Received(int waitMs = 1000, bool untilFirst = true) {
+    Bytes got;
+    test::WaitUntil(
+        [&] {
+          const Bytes more = peer.Receive(0);
+          got.insert(got.end(), more.begin(), more.end());
+          return untilFirst && !got.empty();
+        },
+        waitMs);
+    return got;
+  }
+  Bytes ReceivedWithin(int ms) { return Received(ms, false); }
+
+  // Sends a code and waits for the window's answer, the speed byte.
+  void SendCodeAndExpectAnswer(char code, std::uint8_t speed) {
+    peer.Send(code);
+    EXPECT_EQ(Received(), Bytes{speed}) << "answer to " << code;
+    ASSERT_TRUE(test::WaitUntil([&] { return Status() == "Target responding!"; })) << Status();
+  }
+
+  test::TempCwd cwd;
+  test::PtyPeer peer;
+  std::unique_ptr<CBrindelDlg> dlg;
+};
+
+TEST_F(BrindelDlgLink, RunSendsTheSliderSpeedAndStopClosesThePort) {
+  dlg->m_sliderSpeed->setValue(75);
+  Click(IDC_RUN);
+  EXPECT_EQ(Received(), Bytes{75});
+  EXPECT_EQ(Status(), "Target Connected");
+  EXPECT_TRUE(Button(IDC_RUN)->isChecked());
+  EXPECT_FALSE(Button(IDC_STOP)->isChecked());
+  // Held unshared while polling.
+  EXPECT_FALSE(platform::CreateFile(peer.SlavePath()).IsOpen());
+
+  SendCodeAndExpectAnswer('E', 75);
+  dlg->m_sliderSpeed->setValue(20);
+  EXPECT_TRUE(ReceivedWithin(300).empty()) << "moving the slider sends nothing";
+  SendCodeAndExpectAnswer('F', 20);
+
+  Click(IDC_STOP);
+  EXPECT_EQ(Status(), "Target Stopped!");
+  EXPECT_TRUE(Button(IDC_STOP)->isChecked());
+  EXPECT_FALSE(Button(IDC_RUN)->isChecked());
+  EXPECT_TRUE(platform::CreateFile(peer.SlavePath()).IsOpen()) << "the port is closed again";
+  peer.Send('L');
+  EXPECT_TRUE(ReceivedWithin(300).empty()) << "no answer after STOP";
+}
+
+TEST_F(BrindelDlgLink, EachCodeLightsItsPicturesOnScreen) {
+  struct Phase {
+    char code;
+    std::set<int> lit;  // the pictures that must be seen; all others must not
+  };
+  const Phase phases[] = {
+      {'E', {IDC_PIC_GREEN, IDC_PIC_DONT_WALK}},
+      {'L', {IDC_PIC_RED, IDC_PIC_WALK}},
+      {'H', {IDC_PIC_AMBER, IDC_PIC_DONT_WALK}},
+      {'A', {IDC_PIC_PED_DARK}},
+      {'I', {IDC_PIC_AMBER, IDC_PIC_WALK}},
+      {'Z', {IDC_PIC_AMBER, IDC_PIC_WALK}},  // not a code: nothing changes
+      {'D', {IDC_PIC_GREEN, IDC_PIC_PED_DARK}},
+  };
+  Click(IDC_RUN);
+  ASSERT_EQ(Received(), Bytes{50});
+  for (const Phase& phase : phases) {
+    SendCodeAndExpectAnswer(phase.code, 50);
+    const QImage shot = test::Grab(*dlg);
+    for (const IndicatorInfo& indicator : kIndicators) {
+      // The dark lamp panel lies wholly under the pedestrian panel.
+      if (indicator.controlId == IDC_PIC_LAMPS_DARK) continue;
+      const auto* picture = qobject_cast<QLabel*>(dlg->GetDlgItem(indicator.controlId));
+      const QImage bitmap = picture->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+      ASSERT_FALSE(bitmap.isNull()) << indicator.name;
+      const bool seen = shot.copy(picture->geometry()) == bitmap;
+      EXPECT_EQ(seen, phase.lit.count(indicator.controlId) == 1) << phase.code << ": " << indicator.name;
+    }
+    // Exactly one lamp choice: the dark panel goes with no lamp lit.
+    const bool noLamp = !phase.lit.count(IDC_PIC_GREEN) && !phase.lit.count(IDC_PIC_AMBER) &&
+                        !phase.lit.count(IDC_PIC_RED);
+    EXPECT_EQ(!dlg->m_picLampsDark->isHidden(), noLamp) << phase.code;
+  }
+}
+
+TEST_F(BrindelDlgLink, ThePortChosenInTheListIsTheOneOpened) {
+  cwd.WriteFile("Kandrel.ini", "[Ports]\nCom4=" + (cwd.Path() / "no-such-tty").string() +
+                                   "\nCom6=" + peer.SlavePath() + "\n");
+  QTest::keyClick(dlg->m_comboPort, Qt::Key_Down);
+  QTest::keyClick(dlg->m_comboPort, Qt::Key_Down);
+  EXPECT_EQ(dlg->m_comboPort->currentText(), "COM6");
+  EXPECT_EQ(dlg->m_comm.m_strPort, "Com6");
+  Click(IDC_RUN);
+  EXPECT_EQ(Received(), Bytes{50});
+  EXPECT_EQ(Status(), "Target Connected");
+}
+
+TEST_F(BrindelDlgLink, FailedOpenShowsTheBoxWhileTicksGoOn) {
+  cwd.WriteFile("Kandrel.ini", "[Ports]\nCom4=" + (cwd.Path() / "no-such-tty").string() + "\n");
+
+  struct Seen {
+    bool box = false;
+    QString text, caption, detail;
+    QMessageBox::Icon icon = QMessageBox::Information;
+    int buttons = 0;
+    bool modal = false;
+    int ticksAtShow = -1;
+    int ticksAtClose = -1;
+  } seen;
+  QTimer watcher;
+  QElapsedTimer upFor;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (box == nullptr || !box->isVisible()) continue;
+      if (!seen.box) {
+        seen.box = true;
+        seen.ticksAtShow = dlg->m_nNoReplyTicks;
+        upFor.start();
+      }
+      if (upFor.elapsed() < 500) return;  // leave it up for several ticks
+      seen.text = box->text();
+      seen.caption = box->windowTitle();
+      seen.detail = box->informativeText();
+      seen.icon = box->icon();
+      seen.buttons = static_cast<int>(box->buttons().size());
+      seen.modal = box->isModal();
+      seen.ticksAtClose = dlg->m_nNoReplyTicks;
+      box->button(QMessageBox::Ok)->click();
+      return;
+    }
+  });
+  watcher.start(20);
+  QTimer::singleShot(10000, [&] {  // never hang the run on a box left up
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<QMessageBox*>(widget)) box->done(0);
+    }
+  });
+
+  Click(IDC_RUN);  // returns once the box is closed
+  watcher.stop();
+
+  ASSERT_TRUE(seen.box);
+  EXPECT_EQ(seen.text,
+            "Error opening com port.  COM port is already open, or unavailable. Try another COM port or check "
+            "cable connection.");
+  EXPECT_EQ(seen.caption, "Com Error");
+  EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+  EXPECT_EQ(seen.buttons, 1);
+  EXPECT_TRUE(seen.modal);
+  EXPECT_TRUE(seen.detail.contains("no-such-tty")) << seen.detail.toStdString();
+  EXPECT_GE(seen.ticksAtClose - seen.ticksAtShow, 3) << "ticks go on while the box is up";
+  EXPECT_EQ(Status(), "Connection to Target Failed !");
+  EXPECT_TRUE(ReceivedWithin(200).empty());
+}
+
+struct CloseKeyCase {
+  const char* name;
+  Qt::Key key;
+  int focusId;
+  int result;
+};
+
+class BrindelDlgCloseKey : public BrindelDlgLink, public ::testing::WithParamInterface<CloseKeyCase> {};
+
+TEST_P(BrindelDlgCloseKey, EndsTheDialogWhilePolling) {
+  const CloseKeyCase& c = GetParam();
+  int ticksAtKey = -1;
+  QTimer::singleShot(0, [&] { Click(IDC_RUN); });
+  QTimer::singleShot(400, [&] {
+    ticksAtKey = dlg->m_nNoReplyTicks;
+    QWidget* focus = dlg->GetDlgItem(c.focusId);
+    focus->setFocus();
+    QTest::keyClick(focus, c.key);
+  });
+  QTimer::singleShot(5000, [&] { dlg->done(99); });  // the key failed to close it
+
+  const int result = dlg->DoModal();
+  EXPECT_EQ(result, c.result);
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_GT(ticksAtKey, 0) << "was polling";
+
+  EXPECT_EQ(Received(200), Bytes{50});
+  peer.Send('E');
+  EXPECT_TRUE(ReceivedWithin(300).empty()) << "nothing goes to the board once closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, BrindelDlgCloseKey,
+    ::testing::Values(CloseKeyCase{"ReturnOnRun", Qt::Key_Return, IDC_RUN, QDialog::Accepted},
+                      CloseKeyCase{"EnterOnList", Qt::Key_Enter, IDC_PORT, QDialog::Accepted},
+                      CloseKeyCase{"ReturnOnSlider", Qt::Key_Return, IDC_SPEED, QDialog::Accepted},
+                      CloseKeyCase{"EscapeOnSlider", Qt::Key_Escape, IDC_SPEED, QDialog::Rejected},
+                      CloseKeyCase{"EscapeOnStop", Qt::Key_Escape, IDC_STOP, QDialog::Rejected}),
+    [](const ::testing::TestParamInfo<CloseKeyCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace brindel

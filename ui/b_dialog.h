@@ -1,0 +1,33 @@
+// A dialog that paints a bitmap as its background: tiled, centred, stretched
+// or at the top-left corner. Derived dialogs set both members directly.
+#pragma once
+
+#include <QDialog>
+#include <QPixmap>
+
+class QPainter;
+
+namespace brindel {
+
+class CBDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  enum BackgroundMode { Tile = 0, Center = 1, Stretch = 2, TopLeft = 3 };
+
+  explicit CBDialog(QWidget* parent = nullptr);
+
+  // Erases the client area: the normal background first, then the bitmap
+  // placed by m_nBackgroundMode (an unknown mode draws no bitmap). Always
+  // reports the background as handled (nonzero).
+  int OnEraseBkgnd(QPainter& dc);
+
+  QPixmap m_bmpBackground;             // empty: only the normal background
+  int m_nBackgroundMode = Tile;
+
+ protected:
+  // Qt has no separate erase message: every paint starts with the erase.
+  void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace brindel

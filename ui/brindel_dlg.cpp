@@ -1,0 +1,185 @@
+#include "brindel_dlg.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSlider>
+
+#include "dialog_fonts.h"
+#include "port_selection.h"
+#include "resource_paths.h"
+#include "state_codes.h"
+
+namespace brindel {
+
+namespace {
+
+constexpr int kSpeedMin = 1;
+constexpr int kSpeedMax = 100;
+constexpr int kInitialSpeed = 50;
+constexpr signed char kInitialStateCode = 'A';
+
+bool IsShown(const QWidget* widget) { return widget != nullptr && !widget->isHidden(); }
+
+}  // namespace
+
+const std::array<CBrindelDlg::MessageMapEntry, 5> CBrindelDlg::kMessageMap = {{
+    {Notification::Timer, static_cast<int>(kTickTimerId), &CBrindelDlg::OnTickTimer},
+    {Notification::Clicked, IDC_RUN, &CBrindelDlg::OnRun},
+    {Notification::Clicked, IDC_STOP, &CBrindelDlg::OnStop},
+    {Notification::SelChange, IDC_PORT, &CBrindelDlg::OnSelchangePort},
+    {Notification::Clicked, IDOK, &CBrindelDlg::OnOK},
+}};
+
+CBrindelDlg::CBrindelDlg(QWidget* parent)
+    : CBDialog(parent), TargetPolling(static_cast<PollingHost&>(*this)), m_hIcon(IconResourcePath(IDR_MAINFRAME)) {
+  // A top-level window of its own (task-bar entry) with a caption but no
+  // system menu: no close, minimise or maximise box.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  m_controls = CreateDialogControls(*this, kBrindelDialog);
+  for (const IndicatorInfo& indicator : kIndicators) {
+    if (QWidget* picture = GetDlgItem(indicator.controlId)) picture->setAccessibleName(QString::fromUtf8(indicator.name));
+  }
+  m_comm.SetMessageBoxHost(this);
+  WireMessageMap();
+  OnInitDialog();
+}
+
+int CBrindelDlg::DoModal() { return exec(); }
+
+void CBrindelDlg::WireMessageMap() {
+  for (const MessageMapEntry& entry : kMessageMap) {
+    const auto handler = entry.handler;
+    switch (entry.code) {
+      case Notification::Timer:
+        connect(&m_tickTimer, &QTimer::timeout, this, [this, handler] { (this->*handler)(); });
+        break;
+      case Notification::Clicked:
+        if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(entry.id))) {
+          connect(button, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
+        }
+        break;
+      case Notification::SelChange:
+        if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(entry.id))) {
+          connect(combo, &QComboBox::currentIndexChanged, this, [this, handler] { (this->*handler)(); });
+        }
+        break;
+    }
+  }
+}
+
+void CBrindelDlg::DoDataExchange(CDataExchange& dx) {
+  DDX_Control(dx, IDC_PIC_GREEN, m_picGreen);
+  DDX_Control(dx, IDC_PIC_RED, m_picRed);
+  DDX_Control(dx, IDC_PIC_AMBER, m_picAmber);
+  DDX_Control(dx, IDC_PIC_WALK, m_picWalk);
+  DDX_Control(dx, IDC_PIC_DONT_WALK, m_picDontWalk);
+  DDX_Control(dx, IDC_PIC_PED_DARK, m_picPedDark);
+  DDX_Control(dx, IDC_PIC_LAMPS_DARK, m_picLampsDark);
+  DDX_Text(dx, IDC_STATUS, m_strStatus);
+  DDX_Slider(dx, IDC_SPEED, m_nSpeed);
+  DDX_Control(dx, IDC_SPEED, m_sliderSpeed);
+  DDX_Control(dx, IDC_PORT, m_comboPort);
+  DDX_Control(dx, IDC_STATUS, m_staticStatus);
+}
+
+void CBrindelDlg::UpdateData(bool saveAndValidate) {
+  CDataExchange dx{m_controls, saveAndValidate};
+  DoDataExchange(dx);
+}
+
+bool CBrindelDlg::OnInitDialog() {
+  UpdateData(false);
+
+  setWindowIcon(m_hIcon);
+  m_staticStatus->setFont(StatusFont());
+
+  m_comboPort->setCurrentIndex(kDefaultPortIndex);
+  m_comm.m_strPort = std::string(kDefaultPortName);
+
+  m_nNoReplyTicks = 0;
+
+  m_sliderSpeed->setRange(kSpeedMin, kSpeedMax);
+  m_sliderSpeed->setValue(kInitialSpeed);
+
+  UpdateIndicators(kInitialStateCode);
+
+  m_nBackgroundMode = TopLeft;
+  m_bmpBackground = QPixmap(BitmapResourcePath(IDB_BACKGROUND));
+
+  // The first tab stop takes the focus.
+  if (QWidget* close = GetDlgItem(IDOK)) close->setFocus();
+  return true;
+}
+
+void CBrindelDlg::OnSelchangePort() {
+  m_comm.m_strPort = std::string(PortNameForSelection(m_comboPort->currentIndex()));
+}
+
+void CBrindelDlg::UpdateIndicators(signed char code) {
+  brindel::UpdateIndicators(static_cast<IndicatorHost&>(*this), code);
+}
+
+void CBrindelDlg::OnOK() {
+  UpdateData(true);
+  accept();
+}
+
+void CBrindelDlg::done(int result) {
+  m_tickTimer.stop();
+  CBDialog::done(result);
+}
+
+void CBrindelDlg::OnTickTimer() { OnTimer(kTickTimerId); }
+
+// The window has one timer, so the ID only documents which one is meant.
+void CBrindelDlg::SetTimer(unsigned /*timerId*/, int periodMs) { m_tickTimer.start(periodMs); }
+
+void CBrindelDlg::KillTimer(unsigned /*timerId*/) { m_tickTimer.stop(); }
+
+int CBrindelDlg::GetSliderPos() { return m_sliderSpeed->value(); }
+
+void CBrindelDlg::PushMembersToControls() { UpdateData(false); }
+
+void CBrindelDlg::ShowIndicator(int controlId, bool show) {
+  if (QWidget* picture = GetDlgItem(controlId)) picture->setVisible(show);
+  // The indicators are always set as a whole, ending with this one; describing
+  // the phase only then keeps half-set states from screen readers.
+  if (controlId == kIndicators.back().controlId) DescribeShownPhase();
+}
+
+void CBrindelDlg::DescribeShownPhase() {
+  SignalState state{Lamp::Dark, Pedestrian::Dark};
+  if (IsShown(m_picGreen)) {
+    state.lamp = Lamp::Green;
+  } else if (IsShown(m_picAmber)) {
+    state.lamp = Lamp::Amber;
+  } else if (IsShown(m_picRed)) {
+    state.lamp = Lamp::Red;
+  }
+  if (IsShown(m_picWalk)) {
+    state.pedestrian = Pedestrian::Walk;
+  } else if (IsShown(m_picDontWalk)) {
+    state.pedestrian = Pedestrian::DontWalk;
+  }
+  const QString description = QString::fromStdString(DescribeState(state));
+  if (description == accessibleDescription()) return;
+  setAccessibleDescription(description);
+  if (QAccessible::isActive()) {
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+void CBrindelDlg::MessageBox(const MessageBoxRequest& request) {
+  // No owner window, one OK button, no icon; the nested loop keeps ticks coming.
+  QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(request.caption),
+                  QString::fromStdString(request.text), QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  if (!request.detail.empty()) box.setInformativeText(QString::fromStdString(request.detail));
+  box.exec();
+}
+
+}  // namespace brindel

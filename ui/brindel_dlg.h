@@ -1,0 +1,97 @@
+// The program's one window: the signal picture with its seven indicators, the
+// port choice, RUN and STOP, the speed slider and the status line. The polling
+// rules come from TargetPolling; this class supplies the window they drive.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include <QIcon>
+#include <QTimer>
+
+#include "b_dialog.h"
+#include "data_exchange.h"
+#include "dialog_builder.h"
+#include "message_box.h"
+#include "target_polling.h"
+
+class QComboBox;
+class QLabel;
+class QSlider;
+
+namespace brindel {
+
+class CBrindelDlg : public CBDialog,
+                    private PollingHost,
+                    private MessageBoxHost,
+                    public TargetPolling {
+  Q_OBJECT
+
+ public:
+  explicit CBrindelDlg(QWidget* parent = nullptr);
+
+  // Runs the window modally; returns the QDialog result.
+  int DoModal();
+
+  // Pushes m_strStatus and m_nSpeed into the controls (false) or reads them back (true).
+  void UpdateData(bool saveAndValidate);
+
+  // The control with this template ID, or nullptr.
+  [[nodiscard]] QWidget* GetDlgItem(int id) const { return m_controls.Item(id); }
+  // Every control with its template row, in template order.
+  [[nodiscard]] const DialogControls& Controls() const { return m_controls; }
+
+  // Shows a state code on the indicators; invalid codes change nothing.
+  void UpdateIndicators(signed char code);
+
+  // The window's timer ends with the window, as the platform's does.
+  void done(int result) override;
+
+  // Handler of the port list's selection change.
+  void OnSelchangePort();
+
+  QIcon m_hIcon;
+  QLabel* m_picGreen = nullptr;
+  QLabel* m_picRed = nullptr;
+  QLabel* m_picAmber = nullptr;
+  QLabel* m_picWalk = nullptr;
+  QLabel* m_picDontWalk = nullptr;
+  QLabel* m_picPedDark = nullptr;
+  QLabel* m_picLampsDark = nullptr;
+  // m_nSpeed, m_strStatus, m_comm and m_nNoReplyTicks come from TargetPolling.
+  QSlider* m_sliderSpeed = nullptr;
+  QComboBox* m_comboPort = nullptr;
+  QLabel* m_staticStatus = nullptr;
+
+ protected:
+  void DoDataExchange(CDataExchange& dx);
+  bool OnInitDialog();
+
+ private:
+  enum class Notification { Clicked, SelChange, Timer };
+  struct MessageMapEntry {
+    Notification code;
+    int id;  // control ID, or timer ID for Timer
+    void (CBrindelDlg::*handler)();
+  };
+  static const std::array<MessageMapEntry, 5> kMessageMap;
+
+  void WireMessageMap();
+  void OnOK();
+  void OnTickTimer();
+  void DescribeShownPhase();
+
+  // PollingHost
+  void SetTimer(unsigned timerId, int periodMs) override;
+  void KillTimer(unsigned timerId) override;
+  int GetSliderPos() override;
+  void PushMembersToControls() override;
+  void ShowIndicator(int controlId, bool show) override;
+  // MessageBoxHost
+  void MessageBox(const MessageBoxRequest& request) override;
+
+  DialogControls m_controls;
+  QTimer m_tickTimer;  // the one window timer, kTickTimerId
+};
+
+}  // namespace brindel
