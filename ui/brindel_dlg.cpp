@@ -26,11 +26,11 @@ bool IsShown(const QWidget* widget) { return widget != nullptr && !widget->isHid
 }  // namespace
 
 const std::array<CBrindelDlg::MessageMapEntry, 5> CBrindelDlg::kMessageMap = {{
-    {Notification::Timer, static_cast<int>(kTickTimerId), &CBrindelDlg::OnTickTimer},
-    {Notification::Clicked, IDC_RUN, &CBrindelDlg::OnRun},
-    {Notification::Clicked, IDC_STOP, &CBrindelDlg::OnStop},
-    {Notification::SelChange, IDC_PORT, &CBrindelDlg::OnSelchangePort},
-    {Notification::Clicked, IDOK, &CBrindelDlg::OnOK},
+    {Notification::Timer, static_cast<int>(kTickTimerId), [](CBrindelDlg& dlg) { dlg.OnTimer(kTickTimerId); }},
+    {Notification::Clicked, IDC_RUN, [](CBrindelDlg& dlg) { dlg.OnRun(); }},
+    {Notification::Clicked, IDC_STOP, [](CBrindelDlg& dlg) { dlg.OnStop(); }},
+    {Notification::SelChange, IDC_PORT, [](CBrindelDlg& dlg) { dlg.OnSelchangePort(); }},
+    {Notification::Clicked, IDOK, [](CBrindelDlg& dlg) { dlg.OnOK(); }},
 }};
 
 CBrindelDlg::CBrindelDlg(QWidget* parent)
@@ -54,16 +54,16 @@ void CBrindelDlg::WireMessageMap() {
     const auto handler = entry.handler;
     switch (entry.code) {
       case Notification::Timer:
-        connect(&m_tickTimer, &QTimer::timeout, this, [this, handler] { (this->*handler)(); });
+        connect(&m_tickTimer, &QTimer::timeout, this, [this, handler] { handler(*this); });
         break;
       case Notification::Clicked:
         if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(entry.id))) {
-          connect(button, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
+          connect(button, &QAbstractButton::clicked, this, [this, handler] { handler(*this); });
         }
         break;
       case Notification::SelChange:
         if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(entry.id))) {
-          connect(combo, &QComboBox::currentIndexChanged, this, [this, handler] { (this->*handler)(); });
+          connect(combo, &QComboBox::currentIndexChanged, this, [this, handler] { handler(*this); });
         }
         break;
     }
@@ -131,8 +131,6 @@ void CBrindelDlg::done(int result) {
   m_tickTimer.stop();
   CBDialog::done(result);
 }
-
-void CBrindelDlg::OnTickTimer() { OnTimer(kTickTimerId); }
 
 // The window has one timer, so the ID only documents which one is meant.
 void CBrindelDlg::SetTimer(unsigned /*timerId*/, int periodMs) { m_tickTimer.start(periodMs); }

@@ -72,13 +72,12 @@ class CBrindelDlg : public CBDialog,
   struct MessageMapEntry {
     Notification code;
     int id;  // control ID, or timer ID for Timer
-    void (CBrindelDlg::*handler)();
+    void (*handler)(CBrindelDlg& dlg);
   };
   static const std::array<MessageMapEntry, 5> kMessageMap;
 
   void WireMessageMap();
   void OnOK();
-  void OnTickTimer();
   void DescribeShownPhase();
 
   // PollingHost

@@ -165,7 +165,8 @@ TEST_F(BrindelDlgLink, FailedOpenShowsTheBoxWhileTicksGoOn) {
         seen.ticksAtShow = dlg->m_nNoReplyTicks;
         upFor.start();
       }
-      if (upFor.elapsed() < 500) return;  // leave it up for several ticks
+      // Leave it up until several ticks have gone by (or long enough to tell they do not).
+      if (dlg->m_nNoReplyTicks - seen.ticksAtShow < 3 && upFor.elapsed() < 3000) return;
       seen.text = box->text();
       seen.caption = box->windowTitle();
       seen.detail = box->informativeText();
