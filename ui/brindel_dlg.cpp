@@ -176,7 +176,11 @@ void CBrindelDlg::MessageBox(const MessageBoxRequest& request) {
   QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(request.caption),
                   QString::fromStdString(request.text), QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
-  if (!request.detail.empty()) box.setInformativeText(QString::fromStdString(request.detail));
+  // The detail names a device taken from the settings file: escaped, so it is
+  // shown as written and never read as markup.
+  if (!request.detail.empty()) {
+    box.setInformativeText(QStringLiteral("<p>%1</p>").arg(QString::fromStdString(request.detail).toHtmlEscaped()));
+  }
   box.exec();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include <QImage>
@@ -44,6 +45,9 @@ struct BackgroundCase {
   bool withBitmap;
   std::function<QRgb(int x, int y)> expected;
 };
+
+// Keeps the test names short in listings.
+void PrintTo(const BackgroundCase& c, std::ostream* os) { *os << c.name; }
 
 class BackgroundTest : public ::testing::TestWithParam<BackgroundCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "brindel_dlg.h"
@@ -143,7 +145,8 @@ TEST_F(BrindelDlgLink, ThePortChosenInTheListIsTheOneOpened) {
 }
 
 TEST_F(BrindelDlgLink, FailedOpenShowsTheBoxWhileTicksGoOn) {
-  cwd.WriteFile("Kandrel.ini", "[Ports]\nCom4=" + (cwd.Path() / "no-such-tty").string() + "\n");
+  // A device name that looks like markup must be shown as written.
+  cwd.WriteFile("Kandrel.ini", "[Ports]\nCom4=" + (cwd.Path() / "no-such-<b>tty").string() + "\n");
 
   struct Seen {
     bool box = false;
@@ -196,7 +199,13 @@ TEST_F(BrindelDlgLink, FailedOpenShowsTheBoxWhileTicksGoOn) {
   EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
   EXPECT_EQ(seen.buttons, 1);
   EXPECT_TRUE(seen.modal);
-  EXPECT_TRUE(seen.detail.contains("no-such-tty")) << seen.detail.toStdString();
+  QTextDocument shownDetail;  // as the box's label renders it
+  if (Qt::mightBeRichText(seen.detail)) {
+    shownDetail.setHtml(seen.detail);
+  } else {
+    shownDetail.setPlainText(seen.detail);
+  }
+  EXPECT_TRUE(shownDetail.toPlainText().contains("no-such-<b>tty")) << seen.detail.toStdString();
   EXPECT_GE(seen.ticksAtClose - seen.ticksAtShow, 3) << "ticks go on while the box is up";
   EXPECT_EQ(Status(), "Connection to Target Failed !");
   EXPECT_TRUE(ReceivedWithin(200).empty());
@@ -208,6 +217,8 @@ struct CloseKeyCase {
   int focusId;
   int result;
 };
+
+void PrintTo(const CloseKeyCase& c, std::ostream* os) { *os << c.name; }
 
 class BrindelDlgCloseKey : public BrindelDlgLink, public ::testing::WithParamInterface<CloseKeyCase> {};
 
