@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -256,7 +257,11 @@ std::string Time(double ns) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Google Benchmark's own table goes to standard error; standard output
+  // carries only the summary beside the references.
   Collector collector;
+  collector.SetOutputStream(&std::cerr);
+  collector.SetErrorStream(&std::cerr);
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
 
@@ -284,6 +289,6 @@ int main(int argc, char** argv) {
     table.Row({pair.what, Time(m->second.cpuNs), Time(m->second.realNs), pair.reference + 3, Time(r->second.cpuNs),
                bench::Fixed(m->second.cpuNs / r->second.cpuNs, 2)});
   }
-  std::printf("\n%s", table.Text().c_str());
+  std::printf("%s", table.Text().c_str());
   return ok ? 0 : 1;
 }

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark and writes docs/performance.md with the
+# tables and docs/latency.png. Takes about five minutes, most of it the
+# polling runs (BENCH_TICKS ticks of 100 ms each, four runs side by side).
+#   BENCH_TICKS=2000  ticks per polling run
+#   BENCH_CODES=300   codes in the latency run
+#   BENCH_RUNS=20     start-ups of each program
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh bench
+ticks=${BENCH_TICKS:-2000}
+codes=${BENCH_CODES:-300}
+runs=${BENCH_RUNS:-20}
+jobs=${BENCH_JOBS:-2}
+
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j"$jobs" --target tick_bench startup_bench polling_bench latency_bench
+
+bin=build-bench/bench
+results=build-bench/results
+mkdir -p "$results" docs
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/brindel-bench-xdg.XXXXXX)}
+
+echo "== tick handler in memory =="
+"$bin/tick_bench" --benchmark_color=false >"$results/tick.md" 2>"$results/tick.log"
+cat "$results/tick.md"
+echo "== start-up =="
+"$bin/startup_bench" "$runs" >"$results/startup.md" 2>"$results/startup.log"
+cat "$results/startup.md"
+echo "== latency =="
+"$bin/latency_bench" "$codes" "$results/latency.csv" >"$results/latency.md" 2>"$results/latency.log"
+cat "$results/latency.md"
+echo "== polling: $ticks ticks, about $((ticks / 10 + 10)) s =="
+"$bin/polling_bench" "$ticks" >"$results/polling.md" 2>"$results/polling.log"
+cat "$results/polling.md"
+
+# The latency distribution: a histogram in 5 ms bins and the cumulative share.
+gnuplot <<PLOT
+set terminal pngcairo size 900,500 font "DejaVu Sans,10" noenhanced
+set output "docs/latency.png"
+set title "Code written by the board -> lamp shown and repainted ($codes codes, tick 100 ms, read wait 20 ms)"
+set xlabel "latency (ms)"
+set ylabel "codes"
+set y2label "cumulative share"
+set y2range [0:1]
+set y2tics 0.25
+set ytics nomirror
+set xrange [0:130]
+set grid
+set arrow from 120, graph 0 to 120, graph 1 nohead dt 2 lc rgb "red"
+set label "one tick + read wait" at 121, graph 0.9 textcolor rgb "red"
+binwidth = 5
+bin(x) = binwidth * floor(x / binwidth) + binwidth / 2.0
+stats "$results/latency.csv" using 1 nooutput
+n = STATS_records
+set style fill solid 0.6
+set boxwidth binwidth
+plot "$results/latency.csv" using (bin(\$1)):(1.0) smooth frequency with boxes lc rgb "#3a7ebf" title "codes per 5 ms", \
+     "$results/latency.csv" using 1:(1.0 / n) smooth cumulative axes x1y2 with lines lw 2 lc rgb "#d08000" title "cumulative share"
+PLOT
+
+cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
+{
+  echo "# Performance"
+  echo
+  echo "Figures from one run of \`scripts/bench.sh\` (BENCH_TICKS=$ticks BENCH_CODES=$codes BENCH_RUNS=$runs)"
+  echo "on $(date -u +%Y-%m-%d), commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . 2>/dev/null || echo ' with local changes'),"
+  echo "$(nproc) cores ($cpu), load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)."
+  echo "Release build (bench preset), Qt $(pkg-config --modversion Qt6Core 2>/dev/null || echo 6), QT_QPA_PLATFORM=offscreen."
+  echo "Every figure that depends on the machine stands beside a reference measured in the same run."
+  echo "Raw outputs: build-bench/results/."
+  echo
+  echo "## Start-up"
+  echo
+  echo "From process start (the launcher's clock just before it spawns the program) to the first"
+  echo "frame of the main window painted, and the process's peak resident memory (getrusage of the"
+  echo "child). The floor is a bare Qt dialog of the same size, built and measured the same way"
+  echo "(bench/startup_bare.cpp). Both programs carry the same probe (bench/first_paint_probe.cpp),"
+  echo "which takes the time once the first paint of the dialog has finished and ends the process."
+  echo "startup_brindel is brindel's own main() (BrindelMain) with the probe linked in."
+  echo "Command: \`build-bench/bench/startup_bench $runs\`"
+  echo
+  cat "$results/startup.md"
+  echo
+  echo "## Cost of polling"
+  echo
+  echo "Processor time (user + system, getrusage) of the whole process per tick, with the window"
+  echo "shown offscreen and RUN pressed, against brindel-target in its own process: answering"
+  echo "every speed byte, or silent (\`--stop-after 0\`). The floor is a bare Qt dialog of the same"
+  echo "size whose 100 ms timer makes only the system calls of a tick (poll up to 20 ms, read one"
+  echo "byte, write one back) on the same kind of line. The four runs go side by side. Processor"
+  echo "time leaves out the read's wait by itself."
+  echo "Command: \`build-bench/bench/polling_bench $ticks\`"
+  echo
+  cat "$results/polling.md"
+  echo
+  echo "## Latency"
+  echo
+  echo "From the board writing a state code (a thread of the benchmark on a pseudo-terminal) to"
+  echo "the lamp picture that the code lights shown and its paint finished, in the real window."
+  echo "Codes go out at random moments, 50 to 300 ms after the previous one was shown; each"
+  echo "code lights a different lamp from the one before."
+  echo "Command: \`build-bench/bench/latency_bench $codes build-bench/results/latency.csv\`"
+  echo
+  cat "$results/latency.md"
+  echo
+  echo "![latency distribution](latency.png)"
+  echo
+  echo "## Tick handler in memory"
+  echo
+  echo "Google Benchmark (bench/tick_bench.cpp): UpdateIndicators through a plain host, and one"
+  echo "tick of the polling rules against a pseudo-terminal opened by RUN. The reference of each"
+  echo "row is the bare minimum of the same work: the seven virtual calls of the indicator table,"
+  echo "the system calls of one exchange (the board's write, poll, read, write, the board's read),"
+  echo "one poll that times out after 20 ms, one open of a missing path. The Debian build of"
+  echo "Google Benchmark reports itself as a debug build; that affects only its own bookkeeping."
+  echo "Command: \`build-bench/bench/tick_bench\`"
+  echo
+  cat "$results/tick.md"
+} >docs/performance.md
+echo "wrote docs/performance.md and docs/latency.png"
