@@ -18,10 +18,11 @@ struct Sample {
   double peakKb = 0;
 };
 
-bool RunOnce(const std::string& program, Sample& sample, std::string& size) {
+bool RunOnce(const std::vector<std::string>& command, Sample& sample, std::string& size) {
+  const std::string& program = command.front();
   Child child;
   const std::int64_t start = MonotonicNs();
-  if (!child.Start({program}, {"QT_QPA_PLATFORM=offscreen"})) return false;
+  if (!child.Start(command, {"QT_QPA_PLATFORM=offscreen"})) return false;
   const std::string line = child.ReadLine(30000);
   std::size_t peakKb = 0;
   const int status = child.Wait(&peakKb);
@@ -48,22 +49,23 @@ int main(int argc, char** argv) {
   const std::string dir = BENCH_DIR;
   struct Program {
     const char* name;
-    std::string path;
+    std::vector<std::string> command;
     std::vector<double> ms;
     std::vector<double> kb;
     std::string size;
   };
-  std::vector<Program> programs = {{"brindel (main window)", dir + "/startup_brindel", {}, {}, {}},
-                                   {"bare Qt dialog (floor)", dir + "/startup_bare", {}, {}, {}}};
+  std::vector<Program> programs = {{"brindel (main window)", {dir + "/startup_brindel"}, {}, {}, {}},
+                                   {"bare Qt dialog (floor)", {dir + "/startup_bare"}, {}, {}, {}},
+                                   {"bare Qt dialog + label and button", {dir + "/startup_bare", "--text"}, {}, {}, {}}};
   // One warm-up each, so both find the libraries in the page cache.
   for (auto& p : programs) {
     Sample s;
-    if (!RunOnce(p.path, s, p.size)) return 1;
+    if (!RunOnce(p.command, s, p.size)) return 1;
   }
   for (int i = 0; i < runs; ++i) {
     for (auto& p : programs) {
       Sample s;
-      if (!RunOnce(p.path, s, p.size)) return 1;
+      if (!RunOnce(p.command, s, p.size)) return 1;
       p.ms.push_back(s.ms);
       p.kb.push_back(s.peakKb);
     }
@@ -76,8 +78,10 @@ int main(int argc, char** argv) {
   const double timeRatio = Quantile(programs[0].ms, 0.5) / Quantile(programs[1].ms, 0.5);
   const double memoryRatio = Quantile(programs[0].kb, 0.5) / Quantile(programs[1].kb, 0.5);
   table.Row({"ratio brindel / floor", "", Fixed(timeRatio, 2), "", "", Fixed(memoryRatio, 2)});
+  table.Row({"ratio brindel / dialog with text", "", Fixed(Quantile(programs[0].ms, 0.5) / Quantile(programs[2].ms, 0.5), 2),
+             "", "", Fixed(Quantile(programs[0].kb, 0.5) / Quantile(programs[2].kb, 0.5), 2)});
   std::printf("%d runs of each, alternating, QT_QPA_PLATFORM=offscreen\n\n%s", runs, table.Text().c_str());
-  std::printf("\ngoal: within 1.3x of the floor on both: time %s, memory %s\n", timeRatio <= 1.3 ? "met" : "NOT met",
+  std::printf("\ngoal: within 1.3x of the (bare) floor on both: time %s, memory %s\n", timeRatio <= 1.3 ? "met" : "NOT met",
               memoryRatio <= 1.3 ? "met" : "NOT met");
   return 0;
 }

@@ -78,7 +78,10 @@ cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
   echo "child). The floor is a bare Qt dialog of the same size, built and measured the same way"
   echo "(bench/startup_bare.cpp). Both programs carry the same probe (bench/first_paint_probe.cpp),"
   echo "which takes the time once the first paint of the dialog has finished and ends the process."
-  echo "startup_brindel is brindel's own main() (BrindelMain) with the probe linked in."
+  echo "startup_brindel is brindel's own main() (BrindelMain) with the probe linked in. The third"
+  echo "row is the same bare dialog with one label and one button: any window with text pays the"
+  echo "toolkit's font set-up (fontconfig, FreeType), which a profile (perf record, by shared"
+  echo "object) shows as the main part of the gap between brindel and the bare floor."
   echo "Command: \`build-bench/bench/startup_bench $runs\`"
   echo
   cat "$results/startup.md"
