@@ -107,6 +107,11 @@ class CommHandle {
 // given) says why; nothing opened stays open.
 CommHandle CreateFile(const std::string& devicePath, OpenFailure* failure = nullptr);
 
+// True when the path itself (not a link to it) names a pseudo-terminal. Such a
+// device ends with its other side, and its name is soon handed to another
+// program's terminal: it can never come back as the same line.
+bool NamesPseudoTerminalDirectly(const std::string& devicePath);
+
 // Current line settings of an open device; false when they cannot be read.
 bool GetCommState(const CommHandle& handle, LineSettings& settings);
 // Applies line settings in raw mode: every byte value passes unchanged, receiver

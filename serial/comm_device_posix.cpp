@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -165,6 +166,14 @@ CommHandle CreateFile(const std::string& devicePath, OpenFailure* failure) {
   }
   if (::ioctl(fd, TIOCEXCL) == 0) handle.exclusive_ = true;
   return handle;
+}
+
+bool NamesPseudoTerminalDirectly(const std::string& devicePath) {
+  struct stat info{};
+  if (::lstat(devicePath.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+  // Linux gives pseudo-terminal slaves the major numbers 136 to 143.
+  const unsigned deviceMajor = major(info.st_rdev);
+  return deviceMajor >= 136 && deviceMajor <= 143;
 }
 
 bool GetCommState(const CommHandle& handle, LineSettings& settings) {

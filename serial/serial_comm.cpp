@@ -75,13 +75,14 @@ bool CSerialComm::OpenPort() {
   // The handle held before is not used again: close it rather than leak it.
   CloseHandle(m_hPrevComm);
   m_strDevicePath = path;
+  m_bReopenable = !NamesPseudoTerminalDirectly(path);
   m_bLost = false;
   return true;
 }
 
 void CSerialComm::DropLostPort() {
   CloseHandle(m_hComm);
-  m_bLost = !m_strDevicePath.empty();
+  m_bLost = m_bReopenable;
 }
 
 bool CSerialComm::ReopenLostPort() {

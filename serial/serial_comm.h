@@ -42,7 +42,8 @@ class CSerialComm {
   void SetMessageBoxHost(MessageBoxHost* host) { m_pMessageBox = host; }
 
   // Hang-up recovery: a device that went away is closed, and its path can be
-  // tried again quietly (no box, no settings file) until it is back.
+  // tried again quietly (no box, no settings file) until it is back. A bare
+  // pseudo-terminal path is not tried again: its number goes to other programs.
   void DropLostPort();
   bool ReopenLostPort();
   // STOP: a stopped link is not waited for.
@@ -68,6 +69,7 @@ class CSerialComm {
   MessageBoxHost* m_pMessageBox = nullptr;
   std::string m_strDevicePath;
   std::string m_strPortOverride;
+  bool m_bReopenable = false;  // the device path can name the same line again
   bool m_bLost = false;
   bool m_bOpening = false;
 };

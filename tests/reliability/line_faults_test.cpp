@@ -335,7 +335,7 @@ TEST(LineFaults, RealBoardFaultModes) {
 // window whose board hung up must not take the next pseudo-terminal that gets
 // the same number (another program's line, or someone's terminal) for its board.
 // Disabled until the hang-up recovery stops reopening a pseudo-terminal's path.
-TEST(LineFaults, DISABLED_HungUpPseudoTerminalNumberGoingToAnotherIsLeftAlone) {
+TEST(LineFaults, HungUpPseudoTerminalNumberGoingToAnotherIsLeftAlone) {
   WindowRig rig;
   auto first = std::make_unique<test::PtyPeer>();
   ASSERT_TRUE(first->Ok());

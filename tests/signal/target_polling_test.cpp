@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "box_recorder.h"
 #include "fake_polling_host.h"
@@ -217,6 +218,9 @@ TEST_F(PollingTest, HangUpCountsAsSilenceWithoutSpinningAndRecoversWhenTheDevice
 }
 
 TEST_F(PollingTest, StopAndRunRecoverAfterAHangUp) {
+  const auto link = cwd.Path() / "board";
+  std::filesystem::create_symlink(peer.SlavePath(), link);
+  MapCom4To(link.string());
   polling.OnRun();
   peer.Receive();
   peer.HangUp();
@@ -224,6 +228,8 @@ TEST_F(PollingTest, StopAndRunRecoverAfterAHangUp) {
   ASSERT_TRUE(polling.m_comm.IsLost());
   polling.OnStop();
   EXPECT_FALSE(polling.m_comm.IsLost());
+  Ticks(12);  // stopped: no quiet reopen any more
+  EXPECT_FALSE(polling.m_comm.m_hComm.IsOpen());
 
   test::PtyPeer back;
   ASSERT_TRUE(back.Ok());
@@ -231,6 +237,22 @@ TEST_F(PollingTest, StopAndRunRecoverAfterAHangUp) {
   polling.OnRun();
   EXPECT_EQ(polling.m_strStatus, "Target Connected");
   EXPECT_EQ(back.Receive(), Bytes{50});
+}
+
+TEST_F(PollingTest, ABarePseudoTerminalThatHungUpIsNotTriedAgain) {
+  // Its number is handed to the next pseudo-terminal opened anywhere: that
+  // would be another program's line, not the board coming back.
+  polling.OnRun();
+  peer.Receive();
+  const std::string freed = peer.SlavePath();
+  peer.HangUp();
+  Ticks(1);
+  EXPECT_FALSE(polling.m_comm.IsLost());
+  std::vector<std::unique_ptr<test::PtyPeer>> others;
+  for (int i = 0; i < 8; ++i) others.push_back(std::make_unique<test::PtyPeer>());
+  Ticks(12);
+  EXPECT_FALSE(polling.m_comm.m_hComm.IsOpen());
+  for (const auto& other : others) EXPECT_TRUE(other->Receive(20).empty()) << other->SlavePath() << " was " << freed;
 }
 
 }  // namespace
