@@ -107,10 +107,19 @@ class CommHandle {
 // given) says why; nothing opened stays open.
 CommHandle CreateFile(const std::string& devicePath, OpenFailure* failure = nullptr);
 
-// True when the path itself (not a link to it) names a pseudo-terminal. Such a
-// device ends with its other side, and its name is soon handed to another
-// program's terminal: it can never come back as the same line.
-bool NamesPseudoTerminalDirectly(const std::string& devicePath);
+// How a path reaches a pseudo-terminal. Such a device ends with its other
+// side and its number is soon handed to another program's terminal, so it can
+// never come back as the same line: only a link made anew (a board that
+// started again) can lead to the board once more.
+struct PseudoTerminalRoute {
+  bool pseudoTerminal = false;  // the path leads to a pseudo-terminal
+  bool direct = false;          // the path names it, not a link to it
+  std::uint64_t linkId = 0;     // which link: its file number...
+  std::int64_t linkMadeNs = 0;  // ...and when it was made
+
+  bool operator==(const PseudoTerminalRoute&) const = default;
+};
+PseudoTerminalRoute RouteToPseudoTerminal(const std::string& devicePath);
 
 // Current line settings of an open device; false when they cannot be read.
 bool GetCommState(const CommHandle& handle, LineSettings& settings);

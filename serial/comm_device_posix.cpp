@@ -168,12 +168,21 @@ CommHandle CreateFile(const std::string& devicePath, OpenFailure* failure) {
   return handle;
 }
 
-bool NamesPseudoTerminalDirectly(const std::string& devicePath) {
-  struct stat info{};
-  if (::lstat(devicePath.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+PseudoTerminalRoute RouteToPseudoTerminal(const std::string& devicePath) {
+  PseudoTerminalRoute route;
+  struct stat target{};
+  if (::stat(devicePath.c_str(), &target) != 0 || !S_ISCHR(target.st_mode)) return route;
   // Linux gives pseudo-terminal slaves the major numbers 136 to 143.
-  const unsigned deviceMajor = major(info.st_rdev);
-  return deviceMajor >= 136 && deviceMajor <= 143;
+  const unsigned deviceMajor = major(target.st_rdev);
+  route.pseudoTerminal = deviceMajor >= 136 && deviceMajor <= 143;
+  struct stat path{};
+  if (!route.pseudoTerminal || ::lstat(devicePath.c_str(), &path) != 0) return route;
+  route.direct = !S_ISLNK(path.st_mode);
+  if (!route.direct) {
+    route.linkId = static_cast<std::uint64_t>(path.st_ino);
+    route.linkMadeNs = static_cast<std::int64_t>(path.st_ctim.tv_sec) * 1000000000 + path.st_ctim.tv_nsec;
+  }
+  return route;
 }
 
 bool GetCommState(const CommHandle& handle, LineSettings& settings) {

@@ -75,21 +75,24 @@ bool CSerialComm::OpenPort() {
   // The handle held before is not used again: close it rather than leak it.
   CloseHandle(m_hPrevComm);
   m_strDevicePath = path;
-  m_bReopenable = !NamesPseudoTerminalDirectly(path);
+  m_route = RouteToPseudoTerminal(path);
   m_bLost = false;
   return true;
 }
 
 void CSerialComm::DropLostPort() {
   CloseHandle(m_hComm);
-  m_bLost = m_bReopenable;
+  m_bLost = !m_strDevicePath.empty() && !(m_route.pseudoTerminal && m_route.direct);
 }
 
 bool CSerialComm::ReopenLostPort() {
   if (!m_bLost || m_bOpening) return false;
+  const PseudoTerminalRoute route = RouteToPseudoTerminal(m_strDevicePath);
+  if (m_route.pseudoTerminal && route == m_route) return false;  // the old link, whoever has its number now
   CommHandle handle = OpenConfigured(m_strDevicePath, nullptr);
   if (!handle) return false;
   m_hComm = std::move(handle);
+  m_route = route;
   m_bLost = false;
   return true;
 }

@@ -42,8 +42,9 @@ class CSerialComm {
   void SetMessageBoxHost(MessageBoxHost* host) { m_pMessageBox = host; }
 
   // Hang-up recovery: a device that went away is closed, and its path can be
-  // tried again quietly (no box, no settings file) until it is back. A bare
-  // pseudo-terminal path is not tried again: its number goes to other programs.
+  // tried again quietly (no box, no settings file) until it is back. A
+  // pseudo-terminal is tried again only through a link made since: its own
+  // number, and a stale link to it, soon lead to another program's terminal.
   void DropLostPort();
   bool ReopenLostPort();
   // STOP: a stopped link is not waited for.
@@ -69,7 +70,7 @@ class CSerialComm {
   MessageBoxHost* m_pMessageBox = nullptr;
   std::string m_strDevicePath;
   std::string m_strPortOverride;
-  bool m_bReopenable = false;  // the device path can name the same line again
+  platform::PseudoTerminalRoute m_route;  // how DevicePath() reached the line
   bool m_bLost = false;
   bool m_bOpening = false;
 };

@@ -68,17 +68,25 @@ TEST(LineFaults, BoardHangsUpMidExchangeThenComesBack) {
   ASSERT_TRUE(rig.WaitUntil([&] { return rig.Status() == "Target NOT responding!"; }, 4000));
   // It turned on the 50th tick after the last one that brought a byte, and
   // said "Target responding!" until then.
+  // (A board slow to start can already have turned it once before its first
+  // answer: only the silence after the last byte counts here.)
   int lastByte = -1;
-  int firstNot = -1;
+  std::string counters;
   for (const auto& s : samples) {
     if (s.noReplyTicks == 1) lastByte = s.tick;
-    if (s.status == "Target NOT responding!" && firstNot < 0) firstNot = s.tick;
-    if (firstNot < 0 && lastByte > 0) {
-      EXPECT_EQ(s.status, "Target responding!") << "tick " << s.tick;
-    }
+    counters += std::to_string(s.noReplyTicks) + (s.status == "Target NOT responding!" ? "! " : " ");
   }
-  ASSERT_GT(lastByte, 0);
-  EXPECT_EQ(firstNot - lastByte, 50);
+  ASSERT_GT(lastByte, 0) << counters;
+  int firstNot = -1;
+  for (const auto& s : samples) {
+    if (s.tick <= lastByte) continue;
+    if (s.status == "Target NOT responding!") {
+      firstNot = s.tick;
+      break;
+    }
+    EXPECT_EQ(s.status, "Target responding!") << "tick " << s.tick;
+  }
+  EXPECT_EQ(firstNot - lastByte, 50) << "no-reply counter per tick: " << counters;
 
   // The device returns under the same name: the exchange resumes by itself.
   board = std::make_unique<BoardProcess>(std::vector<std::string>{"--link", link.string()});

@@ -239,20 +239,36 @@ TEST_F(PollingTest, StopAndRunRecoverAfterAHangUp) {
   EXPECT_EQ(back.Receive(), Bytes{50});
 }
 
-TEST_F(PollingTest, ABarePseudoTerminalThatHungUpIsNotTriedAgain) {
+TEST_F(PollingTest, AHungUpPseudoTerminalIsNotTriedAgainByItsNumberOrAStaleLink) {
   // Its number is handed to the next pseudo-terminal opened anywhere: that
   // would be another program's line, not the board coming back.
-  polling.OnRun();
-  peer.Receive();
-  const std::string freed = peer.SlavePath();
-  peer.HangUp();
-  Ticks(1);
-  EXPECT_FALSE(polling.m_comm.IsLost());
-  std::vector<std::unique_ptr<test::PtyPeer>> others;
-  for (int i = 0; i < 8; ++i) others.push_back(std::make_unique<test::PtyPeer>());
-  Ticks(12);
-  EXPECT_FALSE(polling.m_comm.m_hComm.IsOpen());
-  for (const auto& other : others) EXPECT_TRUE(other->Receive(20).empty()) << other->SlavePath() << " was " << freed;
+  for (const bool throughLink : {false, true}) {
+    SCOPED_TRACE(throughLink ? "stale link" : "bare path");
+    test::PtyPeer board;
+    ASSERT_TRUE(board.Ok());
+    const auto link = cwd.Path() / "board";
+    std::filesystem::remove(link);
+    if (throughLink) std::filesystem::create_symlink(board.SlavePath(), link);
+    MapCom4To(throughLink ? link.string() : board.SlavePath());
+    polling.OnRun();
+    ASSERT_EQ(polling.m_strStatus, "Target Connected");
+    board.Receive();
+    const std::string freed = board.SlavePath();
+    board.HangUp();
+    Ticks(1);
+
+    std::vector<std::unique_ptr<test::PtyPeer>> others;
+    bool reused = false;
+    for (int i = 0; i < 16 && !reused; ++i) {
+      others.push_back(std::make_unique<test::PtyPeer>());
+      reused = others.back()->SlavePath() == freed;
+    }
+    EXPECT_TRUE(reused) << freed << " was not handed out again";
+    Ticks(12);
+    EXPECT_FALSE(polling.m_comm.m_hComm.IsOpen());
+    for (const auto& other : others) EXPECT_TRUE(other->Receive(20).empty()) << other->SlavePath();
+    polling.OnStop();
+  }
 }
 
 }  // namespace
