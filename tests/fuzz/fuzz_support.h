@@ -73,4 +73,10 @@ inline std::string Printable(const std::string& text) {
   return out;
 }
 
+// One scratch directory for the whole fuzzing run.
+inline ScratchDir& Scratch() {
+  static ScratchDir dir;
+  return dir;
+}
+
 }  // namespace brindel::fuzz

@@ -15,13 +15,9 @@
 
 using brindel::fuzz::Check;
 using brindel::fuzz::Printable;
+using brindel::fuzz::Scratch;
 
 namespace {
-
-brindel::fuzz::ScratchDir& Scratch() {
-  static brindel::fuzz::ScratchDir dir;
-  return dir;
-}
 
 // What names count as "ComN": C, O, M in any case, then a number from 1
 // with no leading zero, at most 7 characters in all.

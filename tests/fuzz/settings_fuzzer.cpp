@@ -11,15 +11,7 @@
 
 using brindel::fuzz::Check;
 using brindel::fuzz::Printable;
-
-namespace {
-
-brindel::fuzz::ScratchDir& Scratch() {
-  static brindel::fuzz::ScratchDir dir;
-  return dir;
-}
-
-}  // namespace
+using brindel::fuzz::Scratch;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto file = Scratch().Write("Kandrel.ini", data, size);

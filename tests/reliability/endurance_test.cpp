@@ -15,11 +15,7 @@ namespace {
 
 using test::WindowRig;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAsan = true;
-#else
-constexpr bool kUnderAsan = false;
-#endif
+using test::kUnderAsan;
 
 TEST(Endurance, ThousandsOfRunStopCyclesKeepDescriptorsAndMemoryFlat) {
   test::PtyPeer peer;

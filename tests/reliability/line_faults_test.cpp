@@ -24,11 +24,7 @@ using namespace std::chrono_literals;
 using test::BoardProcess;
 using test::WindowRig;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAsan = true;
-#else
-constexpr bool kUnderAsan = false;
-#endif
+using test::kUnderAsan;
 
 // Samples of the window after each tick.
 struct TickSample {

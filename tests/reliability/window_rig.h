@@ -22,6 +22,13 @@
 
 namespace brindel::test {
 
+// Sanitized builds run several times slower: rigs scale their waits by it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAsan = true;
+#else
+constexpr bool kUnderAsan = false;
+#endif
+
 // Watches every event of the application for the window's 100 ms tick.
 class TickWatch : public QObject {
  public:
