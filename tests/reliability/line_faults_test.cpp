@@ -61,7 +61,9 @@ TEST(LineFaults, BoardHangsUpMidExchangeThenComesBack) {
   EXPECT_LT(cpuUsed, 1000.0);
   EXPECT_GE(rig.ticks.Count() - ticksBefore, 20);
 
-  ASSERT_TRUE(rig.WaitUntil([&] { return rig.Status() == "Target NOT responding!"; }, 4000));
+  // Wait for the sample, which is taken just after the tick that turned it.
+  ASSERT_TRUE(rig.WaitUntil(
+      [&] { return !samples.empty() && samples.back().status == "Target NOT responding!"; }, 4000));
   // It turned on the 50th tick after the last one that brought a byte, and
   // said "Target responding!" until then.
   // (A board slow to start can already have turned it once before its first
