@@ -25,7 +25,6 @@ void TargetPolling::OnRun() {
   m_nSpeed = m_host.GetSliderPos();
   m_host.PushMembersToControls();
   SendSpeed();
-  m_nTicksSinceReopen = 0;
 }
 
 void TargetPolling::TryReopen() {
@@ -41,7 +40,7 @@ void TargetPolling::OnTimer(unsigned /*timerId*/) {
 
   std::array<std::uint8_t, 1> byte{};
   const ReadResult read = ReadFile(m_comm.m_hComm, byte);
-  if (read.hungUp && !m_comm.IsOpening()) {
+  if (read.hungUp) {
     // The device went away: let it go, and try its path again now and then.
     m_comm.DropLostPort();
     m_nTicksSinceReopen = 0;
