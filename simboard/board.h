@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "phase_table.h"
+
 namespace brindel::target {
 
 using BoardClock = std::chrono::steady_clock;
@@ -26,7 +28,7 @@ struct FaultModes {
 };
 
 // A line silent this long, after the exchange began, gets the code once more.
-inline constexpr std::chrono::milliseconds kSilenceBeforeResend{1000};
+inline constexpr std::chrono::milliseconds kSilenceBeforeResend{BRINDEL_SILENCE_BEFORE_RESEND_MS};
 // How often a board that never reads sends its code unasked.
 inline constexpr std::chrono::milliseconds kChatterPeriod{100};
 // Sent in turn by the invalid-byte fault: above, below and far from 'A'..'L',

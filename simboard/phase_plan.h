@@ -5,25 +5,21 @@
 #include <chrono>
 #include <cstddef>
 
+#include "phase_table.h"
+
 namespace brindel::target {
 
 // Shown from power-up until the first speed byte, and for one phase after it.
-inline constexpr char kDarkPhase = 'A';
+inline constexpr char kDarkPhase = BRINDEL_DARK_PHASE;
 
 // The cycle that follows, round and round: traffic green while pedestrians
 // wait, amber, an all-red clearance, the walk phase, a second clearance.
-inline constexpr std::array<char, 5> kPhaseCycle = {
-    'E',  // green lamp, don't walk
-    'H',  // amber lamp, don't walk
-    'K',  // red lamp, don't walk
-    'L',  // red lamp, walk
-    'K',  // red lamp, don't walk
-};
+inline constexpr std::array<char, BRINDEL_PHASE_CYCLE_LENGTH> kPhaseCycle = {BRINDEL_PHASE_CYCLE};
 
-inline constexpr int kSlowestSpeed = 100;  // "Slow" end of the slider
-inline constexpr int kFastestSpeed = 1;    // "Fast" end
-inline constexpr int kDefaultSpeed = 50;   // the slider's start position
-inline constexpr std::chrono::milliseconds kPhaseTimePerSpeedStep{40};
+inline constexpr int kSlowestSpeed = BRINDEL_SLOWEST_SPEED;
+inline constexpr int kFastestSpeed = BRINDEL_FASTEST_SPEED;
+inline constexpr int kDefaultSpeed = BRINDEL_DEFAULT_SPEED;
+inline constexpr std::chrono::milliseconds kPhaseTimePerSpeedStep{BRINDEL_PHASE_MS_PER_SPEED_STEP};
 
 // A speed byte's value within 1..100: 0 counts as the fastest, anything past
 // 100 as the slowest, so a stray byte can neither stop nor stall the board.

@@ -1,0 +1,37 @@
+// The simulated chip's record, one line per event, stamped with simulated
+// time in microseconds since reset:
+//   <us> leds <lit LEDs, or none>     the LED pins changed
+//   <us> rx <byte in decimal>         a byte reached the chip's UART
+//   <us> tx <character>               the chip's UART sent a byte
+// Lines are flushed as written, so a reader sees an LED change before the
+// code that reports it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace brindel::chipsim {
+
+// The LED pins' names in the log, by bit of led_pins.h.
+std::string LedNames(std::uint8_t ledBits);
+
+class EventLog {
+ public:
+  EventLog() = default;  // records nothing
+  // Appends to a new or emptied file; false when it cannot be opened.
+  bool Open(const std::string& path);
+
+  void Leds(std::uint64_t micros, std::uint8_t ledBits);
+  void Received(std::uint64_t micros, std::uint8_t byte);
+  void Sent(std::uint64_t micros, std::uint8_t byte);
+
+ private:
+  struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, FileCloser> file_;
+};
+
+}  // namespace brindel::chipsim

@@ -1,0 +1,76 @@
+// brindel-board-sim: the board firmware on a simulated ATmega328P, its UART on
+// a pseudo-terminal, so Brindel and the tests can talk to the real firmware.
+#include <signal.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "chip.h"
+#include "event_log.h"
+#include "led_watch.h"
+#include "options.h"
+#include "pseudo_terminal.h"
+#include "real_time.h"
+#include "serial_comm.h"
+#include "uart_bridge.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void RequestStop(int /*signal*/) { stopRequested = 1; }
+
+// Without SA_RESTART, so a wait on the line returns at once to see the stop.
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = &RequestStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace brindel;
+  std::string error;
+  const auto options = chipsim::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &error);
+  if (!options) {
+    std::fprintf(stderr, "brindel-board-sim: %s\n%s", error.c_str(), chipsim::kUsage);
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(chipsim::kUsage, stdout);
+    return 0;
+  }
+  CatchStopSignals();
+
+  chipsim::AvrPtr avr = chipsim::LoadChip(options->firmware, &error);
+  if (!avr) {
+    std::fprintf(stderr, "brindel-board-sim: %s\n", error.c_str());
+    return 1;
+  }
+  chipsim::EventLog log;
+  if (!options->logPath.empty() && !log.Open(options->logPath)) {
+    std::fprintf(stderr, "brindel-board-sim: cannot write %s\n", options->logPath.c_str());
+    return 1;
+  }
+  auto pty = platform::OpenPseudoTerminal(TargetLineSettings(), &error);
+  if (!pty) {
+    std::fprintf(stderr, "brindel-board-sim: no pseudo-terminal: %s\n", error.c_str());
+    return 1;
+  }
+  // The slave stays open here too, so the program may close and reopen it
+  // (STOP, RUN) without the chip's end seeing a hang-up.
+  const platform::CommHandle keeper = std::move(pty->slave);
+
+  chipsim::LedWatch leds(avr.get(), log);
+  chipsim::UartBridge bridge(avr.get(), std::move(pty->master), log);
+  chipsim::RealTimeRunner runner(avr.get(), bridge, stopRequested);
+
+  std::printf("%s\n", pty->slavePath.c_str());
+  std::fflush(stdout);
+  return runner.Run();
+}

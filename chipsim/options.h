@@ -1,0 +1,25 @@
+// The simulated chip's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brindel::chipsim {
+
+struct Options {
+  std::string firmware;  // the ELF file to load
+  std::string logPath;   // event log (LEDs, bytes); empty: none
+  bool help = false;
+};
+
+inline constexpr const char* kUsage =
+    "usage: brindel-board-sim [--log FILE] FIRMWARE.elf\n"
+    "Runs the board firmware on a simulated ATmega328P at 16 MHz in real time, its UART\n"
+    "on a new pseudo-terminal whose path is the first line of output, until SIGTERM or SIGINT.\n"
+    "  --log FILE   record LED changes and the bytes in and out, one line each\n";
+
+// The options, or empty with one line in error.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error);
+
+}  // namespace brindel::chipsim

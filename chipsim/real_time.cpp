@@ -1,0 +1,115 @@
+#include "real_time.h"
+
+#include <errno.h>
+#include <poll.h>
+
+#include <cstdio>
+
+#include <sim_interrupts.h>
+
+namespace brindel::chipsim {
+
+namespace {
+// Farther behind the clock than this (the process was stopped, the machine
+// overloaded) the chip does not race to catch up: its clock is set afresh.
+constexpr auto kGiveUpCatchingUp = std::chrono::milliseconds(50);
+// Instructions run between looks at the line and the clock while the chip is awake.
+constexpr int kInstructionsPerCheck = 512;
+}  // namespace
+
+RealTimeRunner::RealTimeRunner(avr_t* avr, UartBridge& bridge, const volatile std::sig_atomic_t& stop)
+    : avr_(avr),
+      bridge_(bridge),
+      stop_(stop),
+      previousSleep_(avr->sleep),
+      previousData_(avr->custom.data) {
+  avr_->sleep = &RealTimeRunner::OnSleep;
+  avr_->custom.data = this;
+  start_ = Clock::now() - (WallTimeOf(avr_->cycle) - WallTimeOf(0));
+}
+
+RealTimeRunner::~RealTimeRunner() {
+  avr_->sleep = previousSleep_;
+  avr_->custom.data = previousData_;
+}
+
+RealTimeRunner::Clock::time_point RealTimeRunner::WallTimeOf(avr_cycle_count_t cycle) const {
+  return start_ + std::chrono::nanoseconds(cycle * 1'000'000'000ULL / avr_->frequency);
+}
+
+avr_cycle_count_t RealTimeRunner::CycleAt(Clock::time_point when) const {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when - start_).count();
+  return ns <= 0 ? 0 : static_cast<avr_cycle_count_t>(ns) * avr_->frequency / 1'000'000'000ULL;
+}
+
+avr_cycle_count_t RealTimeRunner::WaitFor(avr_cycle_count_t cycle) {
+  const auto due = WallTimeOf(cycle);
+  while (!stop_) {
+    const auto now = Clock::now();
+    if (now >= due) {
+      if (now - due > kGiveUpCatchingUp) start_ += now - due;
+      return cycle;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(due - now);
+    const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000),
+                           static_cast<long>(left.count() % 1'000'000'000)};
+    pollfd line{bridge_.LineFd(), POLLIN, 0};
+    const int ready = ::ppoll(&line, 1, &timeout, nullptr);
+    if (ready > 0 && (line.revents & POLLIN) != 0) {
+      bridge_.Service();
+      const avr_cycle_count_t reached = CycleAt(Clock::now());
+      return reached < cycle ? reached : cycle;
+    }
+    if (ready < 0 && errno != EINTR) break;
+  }
+  return cycle;  // stopping: let the core move on and see the stop
+}
+
+void RealTimeRunner::OnSleep(avr_t* avr, avr_cycle_count_t howLong) {
+  auto* self = static_cast<RealTimeRunner*>(avr->custom.data);
+  if (avr_has_pending_interrupts(avr)) {
+    // The core asks to sleep until its next timer even when a timer that just
+    // fired (a byte received) raised an interrupt that will wake it: serve
+    // that first, or every answer would wait for the next tick.
+    avr->cycle -= howLong;
+    return;
+  }
+  const avr_cycle_count_t due = avr->cycle + howLong;
+  const avr_cycle_count_t reached = self->WaitFor(due);
+  // The core adds the whole sleep after this returns; a byte from the program
+  // ended it early, so only the time really slept counts (unsigned wrap-around
+  // cancels out in that addition).
+  if (reached > avr->cycle) {
+    avr->cycle -= due - reached;
+  } else {
+    avr->cycle -= howLong;
+  }
+}
+
+void RealTimeRunner::KeepPace() {
+  bridge_.Service();
+  const auto now = Clock::now();
+  const auto due = WallTimeOf(avr_->cycle);
+  if (due > now + std::chrono::milliseconds(1)) {
+    WaitFor(avr_->cycle);
+  } else if (now - due > kGiveUpCatchingUp) {
+    start_ += now - due;
+  }
+}
+
+int RealTimeRunner::Run() {
+  while (!stop_) {
+    for (int i = 0; i < kInstructionsPerCheck && !stop_; ++i) {
+      const int state = avr_run(avr_);
+      if (state == cpu_Done || state == cpu_Crashed) {
+        std::fprintf(stderr, "brindel-board-sim: the firmware %s\n", state == cpu_Done ? "stopped" : "crashed");
+        return 1;
+      }
+      if (state == cpu_Sleeping) break;  // the sleep hook has kept the pace
+    }
+    KeepPace();
+  }
+  return 0;
+}
+
+}  // namespace brindel::chipsim

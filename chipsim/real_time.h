@@ -1,0 +1,44 @@
+// Runs the simulated chip at the pace of the wall clock. While the firmware
+// sleeps, the host waits on the line until the chip's next timer is due and
+// wakes it early when the program writes; while it runs, the host holds it
+// back whenever it gets ahead of the clock.
+#pragma once
+
+#include <chrono>
+#include <csignal>
+
+#include <sim_avr.h>
+
+#include "uart_bridge.h"
+
+namespace brindel::chipsim {
+
+class RealTimeRunner {
+ public:
+  RealTimeRunner(avr_t* avr, UartBridge& bridge, const volatile std::sig_atomic_t& stop);
+  ~RealTimeRunner();
+  RealTimeRunner(const RealTimeRunner&) = delete;
+  RealTimeRunner& operator=(const RealTimeRunner&) = delete;
+
+  // Until stop is set (0) or the firmware crashes or ends (1).
+  int Run();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static void OnSleep(avr_t* avr, avr_cycle_count_t howLong);
+  Clock::time_point WallTimeOf(avr_cycle_count_t cycle) const;
+  avr_cycle_count_t CycleAt(Clock::time_point when) const;
+  // Waits for the wall clock to reach the cycle, or for the program to write
+  // (then earlier); returns the cycle reached.
+  avr_cycle_count_t WaitFor(avr_cycle_count_t cycle);
+  void KeepPace();
+
+  avr_t* avr_;
+  UartBridge& bridge_;
+  const volatile std::sig_atomic_t& stop_;
+  Clock::time_point start_;  // wall time of cycle 0
+  void (*previousSleep_)(avr_t*, avr_cycle_count_t);
+  void* previousData_;
+};
+
+}  // namespace brindel::chipsim

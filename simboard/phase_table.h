@@ -1,0 +1,30 @@
+/* The board's phase plan and pace as plain C, so the simulated board program
+ * and the ATmega328P firmware run from one table. No C++ and no AVR headers:
+ * both compilers read it. */
+#ifndef BRINDEL_PHASE_TABLE_H
+#define BRINDEL_PHASE_TABLE_H
+
+/* Shown from power-up until the first speed byte, and for one phase after it. */
+#define BRINDEL_DARK_PHASE 'A'
+
+/* The cycle that follows, round and round: traffic green while pedestrians
+ * wait, amber, an all-red clearance, the walk phase, a second clearance. */
+#define BRINDEL_PHASE_CYCLE_LENGTH 5
+#define BRINDEL_PHASE_CYCLE \
+  'E', /* green lamp, don't walk */ \
+  'H', /* amber lamp, don't walk */ \
+  'K', /* red lamp, don't walk */ \
+  'L', /* red lamp, walk */ \
+  'K'  /* red lamp, don't walk */
+
+#define BRINDEL_SLOWEST_SPEED 100 /* "Slow" end of the slider */
+#define BRINDEL_FASTEST_SPEED 1   /* "Fast" end */
+#define BRINDEL_DEFAULT_SPEED 50  /* the slider's start position */
+
+/* Every phase lasts speed x 40 ms: 40 ms at 1, 2 s at 50, 4 s at 100. */
+#define BRINDEL_PHASE_MS_PER_SPEED_STEP 40
+
+/* A line silent this long, after the exchange began, gets the code once more. */
+#define BRINDEL_SILENCE_BEFORE_RESEND_MS 1000
+
+#endif
