@@ -1,0 +1,67 @@
+// The firmware on the simulated chip (brindel-board-sim) as a child process:
+// the program's end of its line, and the chip's record of LEDs and bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "target_process.h"
+
+namespace brindel::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// One line of the chip's record.
+struct ChipEvent {
+  enum class Kind { Leds, Received, Sent };
+  std::uint64_t micros = 0;  // simulated time since reset
+  Kind kind = Kind::Leds;
+  std::array<bool, 7> display{};  // Leds: the window's indicators these LEDs correspond to
+  int byte = 0;                   // Received, Sent
+};
+
+// The seven indicators (kIndicators order) a code shows, from the window's table.
+std::array<bool, 7> IndicatorsFor(char code);
+
+class ChipRig {
+ public:
+  explicit ChipRig(std::vector<std::string> extraArgs = {});
+  ~ChipRig();
+  ChipRig(const ChipRig&) = delete;
+  ChipRig& operator=(const ChipRig&) = delete;
+
+  [[nodiscard]] const std::string& SlavePath() const { return slavePath_; }
+  TargetProcess& Process() { return *process_; }
+
+  // Opens the slave as the program would; false (with a failure) if it cannot.
+  bool OpenLine();
+  void Send(const Bytes& bytes);
+  // Reads for up to waitMs, returning early once count bytes have come.
+  Bytes Receive(int waitMs, std::size_t count);
+  // Everything that comes within the time.
+  Bytes ReceiveFor(int ms) { return Receive(ms, SIZE_MAX); }
+
+  [[nodiscard]] std::vector<ChipEvent> Log() const;
+
+ private:
+  std::string logPath_;
+  std::unique_ptr<TargetProcess> process_;
+  std::string slavePath_;
+  int line_ = -1;
+};
+
+// Every code the chip sent named exactly the phase its LEDs showed at that
+// moment, and the LEDs never showed a state no code names.
+::testing::AssertionResult LedsMatchEveryCode(const std::vector<ChipEvent>& log);
+
+// The codes the chip sent, in order.
+std::string SentCodes(const std::vector<ChipEvent>& log);
+// The LED changes, in order.
+std::vector<ChipEvent> LedChanges(const std::vector<ChipEvent>& log);
+
+}  // namespace brindel::test

@@ -1,0 +1,172 @@
+// The firmware's rules, compiled for the host, against the simulated board
+// program's: both run from the one phase table, and here they are driven side
+// by side, millisecond by millisecond, through the same bytes.
+#include "phase_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board.h"
+#include "led_pins.h"
+#include "phase_plan.h"
+#include "state_codes.h"
+
+namespace brindel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using target::Board;
+using target::TimePoint;
+
+const TimePoint kStart{std::chrono::hours(1)};
+
+// Bytes from the line by the millisecond they arrive in.
+using Arrivals = std::multimap<int, std::uint8_t>;
+
+struct Outcome {
+  int phaseChanges = 0;
+  int resends = 0;
+  int answers = 0;
+  std::string codesShown;  // the firmware's phases in order, starting dark
+};
+
+// Drives both for the given time; every difference fails the test at the
+// millisecond it appears.
+Outcome RunSideBySide(const Arrivals& arrivals, int totalMs) {
+  Outcome run;
+  Board board({}, kStart);
+  phase_logic firmware{};
+  phase_init(&firmware);
+  run.codesShown += phase_code(&firmware);
+  for (int ms = 0; ms <= totalMs; ++ms) {
+    const TimePoint now = kStart + std::chrono::milliseconds(ms);
+    // The millisecond's tick first, then the bytes that came in during it.
+    const std::uint8_t events = ms > 0 ? phase_tick_ms(&firmware) : 0;
+    const target::BoardStep step = board.Advance(now);
+    EXPECT_EQ((events & PHASE_CHANGED) != 0, step.phaseChange.has_value()) << "phase change at " << ms << " ms";
+    const Bytes resent = (events & PHASE_RESEND) != 0 ? Bytes{static_cast<std::uint8_t>(phase_code(&firmware))} : Bytes{};
+    EXPECT_EQ(resent, step.send) << "resend at " << ms << " ms";
+    run.resends += (events & PHASE_RESEND) != 0;
+    if ((events & PHASE_CHANGED) != 0) {
+      ++run.phaseChanges;
+      run.codesShown += phase_code(&firmware);
+    }
+
+    const auto [first, last] = arrivals.equal_range(ms);
+    for (auto it = first; it != last; ++it) {
+      const char before = phase_code(&firmware);
+      const char answer = phase_receive(&firmware, it->second);
+      board.Receive(it->second, now);
+      const target::BoardStep answered = board.Advance(now);
+      EXPECT_EQ(answered.send, Bytes{static_cast<std::uint8_t>(answer)})
+          << "answer to byte " << int{it->second} << " at " << ms << " ms";
+      EXPECT_EQ(answer != before, answered.phaseChange.has_value()) << "phase change by a byte at " << ms << " ms";
+      if (answer != before) {
+        ++run.phaseChanges;
+        run.codesShown += answer;
+      }
+      ++run.answers;
+    }
+    EXPECT_EQ(phase_code(&firmware), board.Code()) << "at " << ms << " ms";
+    if (::testing::Test::HasFailure()) break;  // one difference is enough to read
+  }
+  return run;
+}
+
+Arrivals Polls(int firstMs, int everyMs, int untilMs, std::uint8_t speed) {
+  Arrivals arrivals;
+  for (int ms = firstMs; ms <= untilMs; ms += everyMs) arrivals.emplace(ms, speed);
+  return arrivals;
+}
+
+TEST(FirmwarePlan, SteadyPollingFollowsTheSimulatedBoard) {
+  struct Case {
+    const char* name;
+    std::uint8_t speed;
+    int pollEveryMs;
+    int totalMs;
+  };
+  for (const Case& c : {Case{"slider in the middle", 50, 100, 25'000}, Case{"fastest", 1, 100, 3'000},
+                        Case{"slowest", 100, 100, 45'000}, Case{"0 counts as fastest", 0, 100, 3'000},
+                        Case{"past 100 counts as slowest", 200, 100, 45'000}, Case{"polls faster than phases", 1, 7, 2'000}}) {
+    SCOPED_TRACE(c.name);
+    const Outcome run = RunSideBySide(Polls(300, c.pollEveryMs, c.totalMs, c.speed), c.totalMs);
+    EXPECT_GE(run.phaseChanges, 10);
+  }
+}
+
+TEST(FirmwarePlan, RandomBytesAndSilencesFollowTheSimulatedBoard) {
+  // Any speed byte at any moment, bursts in one millisecond, and silences
+  // long enough for the code to go out again.
+  for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    Arrivals arrivals;
+    int ms = 500;
+    while (ms < 60'000) {
+      const int burst = random() % 8 == 0 ? 1 + static_cast<int>(random() % 5) : 1;
+      for (int i = 0; i < burst; ++i) {
+        const auto byte = static_cast<std::uint8_t>(random() % 4 == 0 ? random() % 256 : 1 + random() % 6);
+        arrivals.emplace(ms, byte);
+      }
+      ms += random() % 10 == 0 ? 900 + static_cast<int>(random() % 1500) : 1 + static_cast<int>(random() % 150);
+    }
+    const Outcome run = RunSideBySide(arrivals, 62'000);
+    EXPECT_GE(run.phaseChanges, 50);
+    EXPECT_GE(run.resends, 3);
+  }
+}
+
+TEST(FirmwarePlan, FasterSpeedEndsALongLitPhaseAtOnceAndTimesTheNextAfresh) {
+  // Slowest first: the dark phase has been lit 3 s when "Fast" arrives.
+  Arrivals arrivals = {{0, 100}, {3000, 1}, {3001, 1}, {3100, 60}, {5000, 1}};
+  const Outcome run = RunSideBySide(arrivals, 7000);
+  EXPECT_EQ(run.codesShown.substr(0, 3), "AEH");
+}
+
+TEST(FirmwarePlan, DarkUntilTheFirstByteThenThePlanAtItsPace) {
+  struct Case {
+    std::uint8_t speed;
+    int phaseMs;
+  };
+  for (const Case& c : {Case{1, 40}, Case{50, 2000}, Case{100, 4000}, Case{0, 40}, Case{255, 4000}}) {
+    phase_logic logic{};
+    phase_init(&logic);
+    for (int ms = 0; ms < 10'000; ++ms) ASSERT_EQ(phase_tick_ms(&logic), 0) << "before any byte";
+    EXPECT_EQ(phase_receive(&logic, c.speed), 'A');
+    std::string plan(1, phase_code(&logic));
+    std::vector<int> changedAt;
+    for (int ms = 1; ms <= 6 * c.phaseMs; ++ms) {
+      if (phase_tick_ms(&logic) & PHASE_CHANGED) {
+        plan += phase_code(&logic);
+        changedAt.push_back(ms);
+      }
+    }
+    EXPECT_EQ(plan, "AEHKLKE") << "speed " << int{c.speed};
+    ASSERT_EQ(changedAt.size(), 6u);
+    for (std::size_t i = 0; i < changedAt.size(); ++i) {
+      EXPECT_EQ(changedAt[i], static_cast<int>(i + 1) * c.phaseMs) << "speed " << int{c.speed};
+    }
+  }
+}
+
+TEST(FirmwarePlan, LedsShowExactlyWhatEachCodeNames) {
+  for (char code = kFirstStateCode; code <= kLastStateCode; ++code) {
+    const auto& row = kStateTable[static_cast<std::size_t>(code - kFirstStateCode)];
+    const std::uint8_t leds = phase_leds(code);
+    EXPECT_EQ((leds >> LED_GREEN_BIT) & 1, row[0]) << code;
+    EXPECT_EQ((leds >> LED_AMBER_BIT) & 1, row[1]) << code;
+    EXPECT_EQ((leds >> LED_RED_BIT) & 1, row[2]) << code;
+    EXPECT_EQ((leds >> LED_WALK_BIT) & 1, row[4]) << code;
+    EXPECT_EQ((leds >> LED_DONT_WALK_BIT) & 1, row[5]) << code;
+    EXPECT_EQ(leds & ~LED_MASK, 0) << code;
+  }
+  for (char invalid : {'@', 'M', 'a', '0', '\0', static_cast<char>(0xC5)}) EXPECT_EQ(phase_leds(invalid), 0) << int{invalid};
+}
+
+}  // namespace
+}  // namespace brindel
