@@ -88,6 +88,12 @@ int main(void) {
   uint8_t ticks_handled = 0;
   sei();
 
+  /* Said once at power-up: an Uno or Nano resets when the PC opens its port,
+   * and the speed byte that the program sends on RUN is lost in the reset.
+   * Both sides would then wait for the other for ever; this 'A' gets the
+   * program to answer, which starts the exchange. */
+  send(phase_code(&logic));
+
   for (;;) {
     for (; ticks_handled != ticks_counted; ++ticks_handled) {
       const uint8_t events = phase_tick_ms(&logic);

@@ -48,8 +48,8 @@ class ChipTest : public ::testing::Test {
   ChipRig rig;
 };
 
-TEST_F(ChipTest, WaitsDarkAndSilentUntilTheFirstByte) {
-  EXPECT_TRUE(rig.ReceiveFor(1300).empty()) << "no code before a byte, not even after a second";
+TEST_F(ChipTest, SaysDarkOnceAtPowerUpThenWaitsForTheFirstByte) {
+  EXPECT_EQ(AsText(rig.ReceiveFor(1300)), "A") << "one code at power-up, and no resend before a byte";
   const auto changes = LedChanges(rig.Log());
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_EQ(changes[0].display, IndicatorsFor('A'));
@@ -58,6 +58,7 @@ TEST_F(ChipTest, WaitsDarkAndSilentUntilTheFirstByte) {
 }
 
 TEST_F(ChipTest, AnswersEachByteWithOneCode) {
+  ASSERT_EQ(AsText(rig.Receive(1000, 1)), "A");  // the power-up code
   std::string answers;
   for (int i = 0; i < 25; ++i) {
     rig.Send({1});
@@ -70,11 +71,12 @@ TEST_F(ChipTest, AnswersEachByteWithOneCode) {
   EXPECT_NE(answers.find_first_of("EHKL"), std::string::npos) << answers << ": the phases ran at speed 1";
   const auto log = rig.Log();
   EXPECT_EQ(Count(log, ChipEvent::Kind::Received), 25);
-  EXPECT_EQ(SentCodes(log), answers);
+  EXPECT_EQ(SentCodes(log), "A" + answers);
 }
 
 TEST_F(ChipTest, BurstIsAnsweredByteForByte) {
   // More than the firmware and the UART hold at once, in one write.
+  ASSERT_EQ(AsText(rig.Receive(1000, 1)), "A");  // the power-up code
   const Bytes burst(48, 3);
   rig.Send(burst);
   const Bytes answers = rig.Receive(3000, burst.size());
@@ -82,10 +84,11 @@ TEST_F(ChipTest, BurstIsAnsweredByteForByte) {
   EXPECT_TRUE(rig.ReceiveFor(300).empty());
   const auto log = rig.Log();
   EXPECT_EQ(Count(log, ChipEvent::Kind::Received), 48);
-  EXPECT_EQ(SentCodes(log), AsText(answers));
+  EXPECT_EQ(SentCodes(log), "A" + AsText(answers));
 }
 
 TEST_F(ChipTest, SilenceBringsTheCodeOnceAgainAfterOneSecond) {
+  ASSERT_EQ(AsText(rig.Receive(1000, 1)), "A");  // the power-up code
   rig.Send({50});
   ASSERT_EQ(AsText(rig.Receive(1000, 1)), "A");
   const auto answered = Clock::now();
@@ -101,11 +104,12 @@ TEST_F(ChipTest, SilenceBringsTheCodeOnceAgainAfterOneSecond) {
   for (const ChipEvent& event : rig.Log()) {
     if (event.kind == ChipEvent::Kind::Sent) sentAt.push_back(event.micros);
   }
-  ASSERT_EQ(sentAt.size(), 2u);
-  EXPECT_NEAR(static_cast<double>(sentAt[1] - sentAt[0]), 1'000'000.0, 2'000.0);
+  ASSERT_EQ(sentAt.size(), 3u) << "power-up code, answer, resend";
+  EXPECT_NEAR(static_cast<double>(sentAt[2] - sentAt[1]), 1'000'000.0, 2'000.0);
 }
 
 TEST_F(ChipTest, LedsShowEveryCodeWhilePolledFast) {
+  ASSERT_EQ(AsText(rig.Receive(1000, 1)), "A");  // the power-up code
   const auto start = Clock::now();
   while (MsSince(start) < 2000) {
     rig.Send({1});
@@ -127,6 +131,7 @@ class ChipPaceTest : public ChipTest, public ::testing::WithParamInterface<PaceC
 
 TEST_P(ChipPaceTest, PhasesLastSpeedTimesFortyMilliseconds) {
   const PaceCase pace = GetParam();
+  ASSERT_EQ(AsText(rig.Receive(1000, 1)), "A");  // the power-up code
   const auto start = Clock::now();
   rig.Send({static_cast<std::uint8_t>(pace.speed)});
   ASSERT_EQ(AsText(rig.Receive(1000, 1)), "A");
@@ -137,9 +142,10 @@ TEST_P(ChipPaceTest, PhasesLastSpeedTimesFortyMilliseconds) {
   const auto log = rig.Log();
   const auto changes = LedChanges(log);
   const std::string plan = "EHKLKE";
-  std::uint64_t answeredAt = 0;
+  std::uint64_t answeredAt = 0;  // the answer to the speed byte, after the power-up code
+  int sent = 0;
   for (const ChipEvent& event : log) {
-    if (event.kind == ChipEvent::Kind::Sent) {
+    if (event.kind == ChipEvent::Kind::Sent && ++sent == 2) {
       answeredAt = event.micros;
       break;
     }

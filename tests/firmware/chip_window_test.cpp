@@ -49,10 +49,11 @@ TEST(ChipWindow, LampsFollowTheChipsLeds) {
   for (char code : {'A', 'E', 'H', 'K', 'L'}) {
     EXPECT_NE(std::find(windowChanges.begin(), windowChanges.end(), IndicatorsFor(code)), windowChanges.end()) << code;
   }
-  // The window showed what the LEDs showed, change for change; at STOP at
-  // most the chip's last answer was still on its way.
+  // The window showed what the LEDs showed, change for change. At STOP at
+  // most two codes were still on their way: the last answer, and the chip's
+  // power-up code, which came before RUN and so keeps one more in the loop.
   ASSERT_LE(windowChanges.size(), chipChanges.size());
-  EXPECT_GE(windowChanges.size() + 1, chipChanges.size());
+  EXPECT_GE(windowChanges.size() + 2, chipChanges.size());
   EXPECT_TRUE(std::equal(windowChanges.begin(), windowChanges.end(), chipChanges.begin()));
 }
 
