@@ -10,6 +10,11 @@ case "${1:-run}" in
   bench) wanted=("${build[@]}" libgtest-dev libbenchmark-dev valgrind xvfb xauth imagemagick gnuplot-nox) ;;
   *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
 esac
+# The board firmware (avr-gcc) and the simulated chip that runs it (libsimavr),
+# both in the default build. avrdude, for flashing a real board, is not needed.
+case "${1:-run}" in
+  run | test) wanted+=(gcc-avr avr-libc libsimavr-dev libelf-dev) ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do
