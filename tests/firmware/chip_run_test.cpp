@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -113,7 +114,9 @@ TEST_F(ChipTest, LedsShowEveryCodeWhilePolledFast) {
   const auto start = Clock::now();
   while (MsSince(start) < 2000) {
     rig.Send({1});
-    ASSERT_EQ(rig.Receive(1000, 1).size(), 1u);
+    // A test process held up for a second on a loaded machine may also get
+    // the resend; the count per byte is AnswersEachByteWithOneCode's matter.
+    ASSERT_FALSE(rig.Receive(1000, 1).empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   const std::string codes = SentCodes(rig.Log());
@@ -126,6 +129,8 @@ struct PaceCase {
   int speed;
   int phaseMs;
 };
+
+void PrintTo(const PaceCase& pace, std::ostream* out) { *out << "speed " << pace.speed; }
 
 class ChipPaceTest : public ChipTest, public ::testing::WithParamInterface<PaceCase> {};
 

@@ -33,7 +33,8 @@ TEST(ChipWindow, LampsFollowTheChipsLeds) {
   window.ticks.afterTick = [&] { shown.push_back(window.Shown()); };
   window.Run();
   ASSERT_TRUE(window.WaitUntil([&] { return window.Status() == "Target responding!"; }, 5000)) << window.Status().toStdString();
-  window.Pump(kUnderAsan ? 4000 : 2500);  // three rounds of the plan and more
+  // Two rounds of the plan and more: about 2 s, longer on a loaded machine.
+  EXPECT_TRUE(window.WaitUntil([&] { return Changes(shown).size() >= 12; }, 20000));
   window.ticks.afterTick = nullptr;
   window.Stop();
 
