@@ -77,6 +77,9 @@ AvrPtr LoadChip(const std::string& elfPath, std::string* error) {
   return avr;
 }
 
-std::uint64_t ChipMicros(const avr_t* avr) { return avr->cycle * 1'000'000ULL / avr->frequency; }
+std::uint64_t ChipMicros(const avr_t* avr) {
+  const std::uint64_t hz = avr->frequency;
+  return avr->cycle / hz * 1'000'000ULL + avr->cycle % hz * 1'000'000ULL / hz;
+}
 
 }  // namespace brindel::chipsim

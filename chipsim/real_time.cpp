@@ -15,6 +15,7 @@ namespace {
 constexpr auto kGiveUpCatchingUp = std::chrono::milliseconds(50);
 // Instructions run between looks at the line and the clock while the chip is awake.
 constexpr int kInstructionsPerCheck = 512;
+constexpr avr_cycle_count_t kNanosPerSecond = 1'000'000'000;
 }  // namespace
 
 RealTimeRunner::RealTimeRunner(avr_t* avr, UartBridge& bridge, const volatile std::sig_atomic_t& stop)
@@ -25,7 +26,9 @@ RealTimeRunner::RealTimeRunner(avr_t* avr, UartBridge& bridge, const volatile st
       previousData_(avr->custom.data) {
   avr_->sleep = &RealTimeRunner::OnSleep;
   avr_->custom.data = this;
-  start_ = Clock::now() - (WallTimeOf(avr_->cycle) - WallTimeOf(0));
+  // The chip's present cycle is now.
+  start_ = Clock::now();
+  start_ -= WallTimeOf(avr_->cycle) - start_;
 }
 
 RealTimeRunner::~RealTimeRunner() {
@@ -33,13 +36,19 @@ RealTimeRunner::~RealTimeRunner() {
   avr_->custom.data = previousData_;
 }
 
+// Whole seconds and the rest apart: cycles times 10^9 would overflow 64 bits
+// after 19 minutes at 16 MHz.
 RealTimeRunner::Clock::time_point RealTimeRunner::WallTimeOf(avr_cycle_count_t cycle) const {
-  return start_ + std::chrono::nanoseconds(cycle * 1'000'000'000ULL / avr_->frequency);
+  const avr_cycle_count_t hz = avr_->frequency;
+  return start_ + std::chrono::seconds(cycle / hz) + std::chrono::nanoseconds(cycle % hz * kNanosPerSecond / hz);
 }
 
 avr_cycle_count_t RealTimeRunner::CycleAt(Clock::time_point when) const {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when - start_).count();
-  return ns <= 0 ? 0 : static_cast<avr_cycle_count_t>(ns) * avr_->frequency / 1'000'000'000ULL;
+  if (ns <= 0) return 0;
+  const auto elapsed = static_cast<avr_cycle_count_t>(ns);
+  const avr_cycle_count_t hz = avr_->frequency;
+  return elapsed / kNanosPerSecond * hz + elapsed % kNanosPerSecond * hz / kNanosPerSecond;
 }
 
 avr_cycle_count_t RealTimeRunner::WaitFor(avr_cycle_count_t cycle) {

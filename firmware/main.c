@@ -9,6 +9,7 @@
 #include <avr/power.h>
 #include <avr/sleep.h>
 #include <stdint.h>
+#include <util/atomic.h>
 
 #include "led_pins.h"
 #include "phase_logic.h"
@@ -20,7 +21,11 @@
 #define TICKS_PER_MS_PRESCALED (F_CPU / 64UL / 1000UL)
 
 static struct serial_queue received;
-static struct serial_queue to_send;
+/* The code the LEDs show, and how many times it is still to be sent. The
+ * transmit interrupt sends the code current when the line is free, so a code
+ * never leaves after the LEDs have moved on to the next phase. */
+static volatile char shown_code;
+static volatile uint8_t codes_owed;
 /* Counted by the tick interrupt, wrapping; the main loop keeps its own count
  * of ticks handled, so neither side has to stop the other's interrupts. */
 static volatile uint8_t ticks_counted;
@@ -32,11 +37,12 @@ ISR(USART_RX_vect) {
 }
 
 ISR(USART_UDRE_vect) {
-  if (queue_empty(&to_send)) {
+  if (codes_owed == 0) {
     UCSR0B &= (uint8_t)~_BV(UDRIE0);
     return;
   }
-  UDR0 = queue_pop(&to_send);
+  --codes_owed;
+  UDR0 = (uint8_t)shown_code;
 }
 
 ISR(TIMER0_COMPA_vect) { ++ticks_counted; }
@@ -56,16 +62,26 @@ static void tick_init(void) {
   TCCR0B = _BV(CS01) | _BV(CS00); /* clk/64 */
 }
 
-static void send(char code) {
-  /* The queue holds more than the line can owe: answers leave as fast as
-   * bytes arrive, and at most one resend joins them. Wait only in theory. */
-  while (queue_full(&to_send)) {
+/* The two below hold the interrupts off for a few instructions, and plenty
+ * of work follows each, so no interrupt waits long (nor, in a simulator that
+ * takes interrupts late after they are enabled again, for ever). */
+
+/* One more code to send: the one shown when the line is free. */
+static void owe_code(void) {
+  ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
+    if (codes_owed != UINT8_MAX) ++codes_owed;
+    UCSR0B |= _BV(UDRIE0);
   }
-  queue_push(&to_send, (uint8_t)code);
-  UCSR0B |= _BV(UDRIE0);
 }
 
-static void show(char code) { PORTB = (uint8_t)((PORTB & (uint8_t)~LED_MASK) | phase_leds(code)); }
+/* LEDs and the code to send change together. */
+static void show(char code) {
+  const uint8_t leds = (uint8_t)((PORTB & (uint8_t)~LED_MASK) | phase_leds(code));
+  ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
+    PORTB = leds;
+    shown_code = code;
+  }
+}
 
 int main(void) {
   /* Nothing but the UART and timer 0 is used. */
@@ -75,13 +91,12 @@ int main(void) {
   power_timer1_disable();
   power_timer2_disable();
 
-  DDRB |= LED_MASK;
   struct phase_logic logic;
   phase_init(&logic);
-  show(phase_code(&logic));
+  show(phase_code(&logic)); /* before the pins drive: no flash of a stale state */
+  DDRB |= LED_MASK;
 
   queue_init(&received);
-  queue_init(&to_send);
   uart_init();
   tick_init();
   set_sleep_mode(SLEEP_MODE_IDLE); /* the UART and timer 0 keep running */
@@ -92,25 +107,23 @@ int main(void) {
    * and the speed byte that the program sends on RUN is lost in the reset.
    * Both sides would then wait for the other for ever; this 'A' gets the
    * program to answer, which starts the exchange. */
-  send(phase_code(&logic));
+  owe_code();
 
   for (;;) {
     for (; ticks_handled != ticks_counted; ++ticks_handled) {
       const uint8_t events = phase_tick_ms(&logic);
       if (events & PHASE_CHANGED) show(phase_code(&logic));
-      if (events & PHASE_RESEND) send(phase_code(&logic));
+      if (events & PHASE_RESEND) owe_code();
     }
     while (!queue_empty(&received)) {
       const char before = phase_code(&logic);
       const char code = phase_receive(&logic, queue_pop(&received));
-      /* The LEDs change before the code that names their phase leaves. */
       if (code != before) show(code);
-      send(code);
+      owe_code();
     }
 
     /* Sleep only if no interrupt came in since the checks above: sei takes
-     * effect after the next instruction, so the sleep cannot miss a wake-up.
-     * Interrupts are held off nowhere else. */
+     * effect after the next instruction, so the sleep cannot miss a wake-up. */
     cli();
     if (ticks_handled == ticks_counted && queue_empty(&received)) {
       sleep_enable();
