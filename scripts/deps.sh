@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a purpose needs, only those missing.
-# Usage: scripts/deps.sh run|test|bench
+# Usage: scripts/deps.sh run|test|bench|package
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev fonts-liberation fonts-dejavu-core)
+# The Debian package: build it (manual pages, Depends) and check it.
+packaging=(dpkg-dev help2man man-db lintian appstream desktop-file-utils)
 case "${1:-run}" in
   run) wanted=("${build[@]}") ;;
-  test) wanted=("${build[@]}" libgtest-dev clang libclang-rt-14-dev) ;;
+  test) wanted=("${build[@]}" libgtest-dev clang libclang-rt-14-dev "${packaging[@]}") ;;
+  package) wanted=("${build[@]}" "${packaging[@]}") ;;
   bench) wanted=("${build[@]}" libgtest-dev libbenchmark-dev valgrind xvfb xauth imagemagick gnuplot-nox) ;;
-  *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|bench|package" >&2; exit 2 ;;
 esac
 
 missing=()
