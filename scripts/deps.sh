@@ -4,8 +4,9 @@
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev fonts-liberation fonts-dejavu-core)
-# The Debian package: build it (manual pages, Depends) and check it.
-packaging=(dpkg-dev help2man man-db lintian appstream desktop-file-utils)
+# The Debian package: build it (manual pages; file and dpkg-dev for Depends)
+# and check it (col renders the manual pages as text).
+packaging=(dpkg-dev file help2man man-db bsdextrautils lintian appstream desktop-file-utils)
 case "${1:-run}" in
   run) wanted=("${build[@]}") ;;
   test) wanted=("${build[@]}" libgtest-dev clang libclang-rt-14-dev "${packaging[@]}") ;;
