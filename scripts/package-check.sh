@@ -4,7 +4,7 @@
 # installed, versions in step, and both programs run from the unpacked files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-deb=$(scripts/package.sh | tail -n 1)
+deb=$(scripts/package.sh)
 echo "== package: $deb =="
 
 fail() { echo "package check: $*" >&2; exit 1; }

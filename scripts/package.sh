@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package in build-package/: the two programs only (no
 # tests), with Debian's compiler and linker flags from dpkg-buildflags,
-# stripped, Depends worked out by dpkg-shlibdeps. Prints the package's path
-# on the last line.
+# stripped, Depends worked out by dpkg-shlibdeps. The build's progress goes
+# to standard error; standard output gets the package's path alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh package
+scripts/deps.sh package >&2
 jobs=${PACKAGE_JOBS:-$(nproc)}
 build=build-package
 
@@ -20,8 +20,8 @@ SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l cmake/debian/changelog -S Timestamp)
 export SOURCE_DATE_EPOCH
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DBRINDEL_BUILD_TESTS=OFF \
-  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
-cmake --build "$build" -j"$jobs" >/dev/null
+  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >&2
+cmake --build "$build" -j"$jobs" >&2
 rm -f "$build"/brindel_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+(cd "$build" && cpack -G DEB >&2)
 ls "$build"/brindel_*.deb
