@@ -6,6 +6,8 @@
 
 # Option names as a reader sees them: "-h", "--stop-after", "-platform".
 function(option_names text out)
+  # Brackets and semicolons would bend CMake's list splitting ("[--link PATH]").
+  string(REGEX REPLACE "[][;]" " " text "${text}")
   string(REGEX MATCHALL "(^|[^A-Za-z0-9_-])--?[a-z][a-z-]*" found "${text}")
   set(names)
   foreach(match IN LISTS found)
