@@ -1,7 +1,14 @@
-# Installing and packaging: the programs in bin/, the desktop entry and the
-# icon in the usual share folders, and a Debian package through CPack. The
-# version everywhere is the project's (CMakeLists.txt).
+# Installing and packaging: the programs in bin/, their manual pages, the
+# desktop entry, icon and AppStream metadata in the usual share folders, the
+# licence and changelog in share/doc/brindel, and a Debian package through
+# CPack (scripts/package.sh builds it). The version everywhere is the
+# project's (CMakeLists.txt); cmake/debian/changelog starts with the same one.
 include(GNUInstallDirs)
+
+set(BRINDEL_MAINTAINER "Brindel developers <brindel-dev@users.noreply.github.com>")
+set(BRINDEL_HOMEPAGE "https://github.com/brindel/brindel")
+# Not CMAKE_INSTALL_DOCDIR: that follows the project's capitalised name.
+set(BRINDEL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/brindel)
 
 foreach(program brindel brindel-target)
   if(TARGET ${program})
@@ -12,6 +19,12 @@ endforeach()
 set(_brindel_desktop ${CMAKE_SOURCE_DIR}/res/brindel.desktop)
 if(EXISTS ${_brindel_desktop})
   install(FILES ${_brindel_desktop} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT brindel)
+endif()
+
+# Where software centres look for the application's description.
+set(_brindel_metainfo ${CMAKE_SOURCE_DIR}/res/io.github.brindel.Brindel.metainfo.xml)
+if(EXISTS ${_brindel_metainfo} AND TARGET brindel)
+  install(FILES ${_brindel_metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT brindel)
 endif()
 
 # The icon goes into hicolor under its own size, read from the PNG header
@@ -35,17 +48,27 @@ if(EXISTS ${_brindel_icon})
   endif()
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/manpages.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/debian_docs.cmake)
+
 set(CPACK_PACKAGE_NAME brindel)
 set(CPACK_PACKAGE_VENDOR "Brindel")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_CONTACT "Brindel developers <brindel@localhost>")
+set(CPACK_PACKAGE_CONTACT "${BRINDEL_MAINTAINER}")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY brindel)
 set(CPACK_STRIP_FILES ON)
+if(CMAKE_STRIP)
+  set(CPACK_BRINDEL_STRIP ${CMAKE_STRIP})
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/strip_notes.cmake)
+endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+# The Debian revision: the package's version is the top entry of cmake/debian/changelog.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${BRINDEL_HOMEPAGE}")
 # The synopsis comes from the summary above; this is the text under it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Shows a three-lamp road signal and a pedestrian signal and mirrors the phase\nthat the board reports over a serial line. brindel --demo runs a simulated\nboard (brindel-target) on a pseudo-terminal.")

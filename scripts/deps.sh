@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a purpose needs, only those missing.
-# Usage: scripts/deps.sh run|test|bench
+# Usage: scripts/deps.sh run|test|bench|package
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev fonts-liberation fonts-dejavu-core)
+# The Debian package: build it (manual pages; file and dpkg-dev for Depends)
+# and check it (col renders the manual pages as text).
+packaging=(dpkg-dev file help2man man-db bsdextrautils lintian appstream desktop-file-utils)
 case "${1:-run}" in
   run) wanted=("${build[@]}") ;;
-  test) wanted=("${build[@]}" libgtest-dev clang libclang-rt-14-dev) ;;
+  test) wanted=("${build[@]}" libgtest-dev clang libclang-rt-14-dev "${packaging[@]}") ;;
+  package) wanted=("${build[@]}" "${packaging[@]}") ;;
   bench) wanted=("${build[@]}" libgtest-dev libbenchmark-dev valgrind xvfb xauth imagemagick gnuplot-nox) ;;
-  *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|bench|package" >&2; exit 2 ;;
 esac
 # The board firmware (avr-gcc) and the simulated chip that runs it (libsimavr),
-# both in the default build. avrdude, for flashing a real board, is not needed.
+# built with everything by the test command (run.sh builds only the two programs
+# it starts). avrdude, for flashing a real board, is not needed.
 case "${1:-run}" in
-  run | test) wanted+=(gcc-avr avr-libc libsimavr-dev libelf-dev) ;;
+  test) wanted+=(gcc-avr avr-libc libsimavr-dev libelf-dev) ;;
 esac
 
 missing=()

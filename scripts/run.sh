@@ -4,5 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh run
 cmake --preset default >/dev/null
-cmake --build --preset default -j"$(nproc)"
+# Only the two programs it starts: the tests are for scripts/test.sh.
+cmake --build --preset default -j"$(nproc)" --target brindel brindel-target
 exec build/brindel --demo "$@"

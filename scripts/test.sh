@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal build, short fuzzing runs, then the
-# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# the Debian package built and checked (scripts/package-check.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -18,3 +19,5 @@ run_suite default
 echo "== fuzzing (short) =="
 scripts/fuzz.sh short
 run_suite asan
+echo "== Debian package =="
+scripts/package-check.sh

@@ -7,8 +7,11 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
 
-# Both programs side by side: --demo finds the board beside itself.
-foreach(file bin/brindel bin/brindel-target share/applications/brindel.desktop)
+# Both programs side by side (--demo finds the board beside itself), the
+# metadata software centres read, and the licence statement under the
+# package's lower-case name.
+foreach(file bin/brindel bin/brindel-target share/applications/brindel.desktop
+             share/metainfo/io.github.brindel.Brindel.metainfo.xml share/doc/brindel/copyright)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()

@@ -74,7 +74,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText() {
   return "Usage: brindel [--demo] [Qt options such as -platform NAME]\n"
-         "       brindel --help | --version\n"
+         "  or:  brindel --help | --version\n"
          "\n"
          "Shows the road-signal demonstration board on the chosen serial port.\n"
          "\n"

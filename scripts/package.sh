@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the Debian package in build-package/: the two programs only (no
+# tests), with Debian's compiler and linker flags from dpkg-buildflags,
+# stripped, Depends worked out by dpkg-shlibdeps. The build's progress goes
+# to standard error; standard output gets the package's path alone.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh package >&2
+jobs=${PACKAGE_JOBS:-$(nproc)}
+build=build-package
+
+# The flags a Debian build uses (optimisation, all the hardening including
+# bind-now), given to CMake on every configure so a change reaches the cache.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
+# The manual pages' date comes from the changelog, so the same source gives
+# the same package.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l cmake/debian/changelog -S Timestamp)
+export SOURCE_DATE_EPOCH
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DBRINDEL_BUILD_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >&2
+cmake --build "$build" -j"$jobs" >&2
+rm -f "$build"/brindel_*.deb
+(cd "$build" && cpack -G DEB >&2)
+ls "$build"/brindel_*.deb
