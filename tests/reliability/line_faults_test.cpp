@@ -196,20 +196,23 @@ TEST(LineFaults, FloodIsTakenOneCodePerTickWithFlatMemory) {
   test::PtyPeer peer;
   ASSERT_TRUE(peer.Ok());
   rig.MapCom4(peer.SlavePath());
-  Flood flood(peer);
-  ASSERT_TRUE(rig.WaitUntil([&] { return flood.Sent() > 1000; }, 2000));
 
-  // The n-th tick after RUN shows the n-th code of the endless "ABC...L".
+  // The n-th tick from the flood's first byte shows the n-th code of the
+  // endless "ABC...L". The flood starts after RUN: what waited before the
+  // open would be dropped.
   int ticksSeen = 0;
   int wrong = 0;
   std::size_t residentAt10 = 0;
   rig.ticks.afterTick = [&] {
+    if (ticksSeen == 0 && rig.dlg->m_nNoReplyTicks != 1) return;  // not flooded yet
     const char expected = static_cast<char>('A' + ticksSeen % 12);
     ++ticksSeen;
     if (rig.Shown() != test::DisplayFor(expected)) ++wrong;
     if (ticksSeen == 10) residentAt10 = test::ResidentKb();
   };
   rig.Run();
+  Flood flood(peer);
+  ASSERT_TRUE(rig.WaitUntil([&] { return flood.Sent() > 1000; }, 2000));
   ASSERT_TRUE(rig.WaitUntil([&] { return ticksSeen >= 40; }, 8000));
   rig.Stop();
   const std::size_t residentAtEnd = test::ResidentKb();
@@ -237,7 +240,9 @@ TEST(LineFaults, RandomBytesAtRandomGapsAreEachShownOrIgnoredAndAnsweredOnce) {
   std::vector<std::uint8_t> answers;
   std::atomic<bool> writing{true};
   std::atomic<bool> stop{false};
+  std::atomic<bool> opened{false};  // bytes sent before RUN's open would be dropped
   std::thread board([&] {
+    while (!opened && !stop) std::this_thread::sleep_for(1ms);
     std::mt19937 random(20261215);
     auto next = std::chrono::steady_clock::now();
     const auto end = next + 4s;
@@ -289,6 +294,7 @@ TEST(LineFaults, RandomBytesAtRandomGapsAreEachShownOrIgnoredAndAnsweredOnce) {
     rig.SetSlider(slider);
   };
   rig.Run();
+  opened = true;
   const bool drained = rig.WaitUntil(
       [&] {
         std::lock_guard<std::mutex> guard(lock);
