@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -18,8 +19,8 @@ using NativeHandle = int;
 #endif
 
 // The comm time-outs as the platform defines them: a read of n bytes waits at
-// most ReadTotalTimeoutMultiplier * n + ReadTotalTimeoutConstant milliseconds,
-// a write of n bytes at most WriteTotalTimeoutMultiplier * n + WriteTotalTimeoutConstant.
+// most ReadTotalTimeoutMultiplier * n + ReadTotalTimeoutConstant milliseconds.
+// The write fields are stored as given, but WriteFile never waits (see there).
 struct CommTimeouts {
   int ReadIntervalTimeout = 0;
   int ReadTotalTimeoutMultiplier = 0;
@@ -53,19 +54,28 @@ enum class OpenError : std::uint8_t {
   NoDevice,      // nothing at that path
   NotSerial,     // exists, but is not a terminal device
   Other,
+  Refused,       // a terminal that is not a board's line: a session's, the console, the multiplexer
 };
 
 struct OpenFailure {
   OpenError cause = OpenError::None;
   int osError = 0;            // errno or GetLastError(), 0 when none applies
-  std::string devicePath;     // the path that was tried
-  std::string deviceGroup;    // group owning the device, when known (AccessDenied)
+  std::string devicePath{};   // the path that was tried
+  std::string deviceGroup{};  // group owning the device, when known (AccessDenied)
+  bool groupGrantsAccess = false;  // joining deviceGroup would give read and write (AccessDenied)
+  std::string deviceOwner{};  // user owning the device, when known (AccessDenied)
+  std::string deviceMode{};   // its type and permissions as "ls -l" shows them, when known
+  std::string refusal{};      // what the terminal is, for Refused ("the system console")
 };
+
+// What the platform keeps of a device's state from before the open, to put
+// back when the handle closes.
+struct SavedLineState;
 
 // Owns one open device: closing, moving and destruction release it exactly once.
 class CommHandle {
  public:
-  CommHandle() noexcept = default;
+  CommHandle() noexcept;
   ~CommHandle();
   CommHandle(CommHandle&& other) noexcept;
   CommHandle& operator=(CommHandle&& other) noexcept;
@@ -90,6 +100,7 @@ class CommHandle {
   NativeHandle native_ = InvalidNative();
   bool exclusive_ = false;    // holds the device's exclusive lock
   CommTimeouts timeouts_{};
+  std::unique_ptr<SavedLineState> saved_;  // CreateFile's handles only
 
   static constexpr NativeHandle InvalidNative() noexcept {
 #ifdef _WIN32
@@ -103,8 +114,15 @@ class CommHandle {
 // Opens a serial device for reading and writing, unshared: no controlling
 // terminal, not inherited by child programs, exclusive against every other open
 // of the same device. Anything that is not a terminal device is refused before
-// anything is written to it. On failure the handle is empty and *failure (when
-// given) says why; nothing opened stays open.
+// anything is written to it, and so is every terminal that is not a board's
+// line (Refused): the controlling terminal of any running session (this
+// program's own included), the controlling-terminal alias, the system console,
+// the pseudo-terminal multiplexer and the virtual consoles. They are told by
+// device number, so no link or descriptor path leads round the refusal.
+// The device's line settings (and modem lines, where it has them) are saved
+// at the open and put back when the handle closes, however it closes.
+// On failure the handle is empty and *failure (when given) says why; nothing
+// opened stays open and nothing was changed.
 CommHandle CreateFile(const std::string& devicePath, OpenFailure* failure = nullptr);
 
 // How a path reaches a pseudo-terminal. Such a device ends with its other
@@ -140,11 +158,19 @@ struct ReadResult {
 // "Nothing yet" (count 0) and "hung up" are told apart from the poll flags.
 ReadResult ReadFile(const CommHandle& handle, std::span<std::uint8_t> buffer);
 
-// Writes all bytes within the handle's write time-out; false when they did not
-// all go out (no handle, a peer that stopped reading, a broken line).
+// Never waits: passes the driver what its output buffer takes at once and
+// returns. True when every byte was taken; false when some were not (the rest
+// is dropped: a peer that stopped reading, a flow-controlled or broken line),
+// or with no handle. The write time-out is not waited for, so that a tick of
+// the window never stalls on a line that takes nothing.
 bool WriteFile(const CommHandle& handle, std::span<const std::uint8_t> bytes);
 
+// Drops every byte received and not yet read (what waited in the line before
+// the open); false with no handle or when the device refuses.
+bool PurgeInput(const CommHandle& handle);
+
 // Closes the device (no effect on an empty handle) and leaves the handle empty.
+// A handle from CreateFile first puts back the settings saved at its open.
 void CloseHandle(CommHandle& handle) noexcept;
 
 }  // namespace brindel::platform

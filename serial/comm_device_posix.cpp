@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -13,9 +14,18 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <utility>
 
+#include "terminal_guard_posix.h"
+
 namespace brindel::platform {
+
+struct SavedLineState {
+  termios settings{};
+  std::optional<int> modemLines;  // none on a pseudo-terminal
+};
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -68,6 +78,34 @@ std::string GroupName(gid_t gid) {
   return std::to_string(gid);
 }
 
+std::string UserName(uid_t uid) {
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) return found->pw_name;
+  return std::to_string(uid);
+}
+
+// The type letter and permission bits as "ls -l" writes them: "crw-rw----".
+std::string ModeText(mode_t mode) {
+  std::string text = S_ISCHR(mode) ? "c" : S_ISDIR(mode) ? "d" : S_ISBLK(mode) ? "b" : S_ISFIFO(mode) ? "p" : "-";
+  constexpr mode_t kBits[] = {S_IRUSR, S_IWUSR, S_IXUSR, S_IRGRP, S_IWGRP, S_IXGRP, S_IROTH, S_IWOTH, S_IXOTH};
+  constexpr char kLetters[] = "rwxrwxrwx";
+  for (std::size_t i = 0; i < 9; ++i) text += (mode & kBits[i]) != 0 ? kLetters[i] : '-';
+  return text;
+}
+
+// Permission denied: who owns the device and how, and whether joining its
+// group would help. It helps only when the group may read and write, the user
+// is not the owner (the owner's bits would rule), and the group is not root's.
+void DescribeAccess(const struct stat& info, OpenFailure& failure) {
+  failure.deviceOwner = UserName(info.st_uid);
+  failure.deviceGroup = GroupName(info.st_gid);
+  failure.deviceMode = ModeText(info.st_mode);
+  failure.groupGrantsAccess = (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP) &&
+                              info.st_uid != ::geteuid() && info.st_gid != 0;
+}
+
 OpenError ClassifyOpenErrno(int error) {
   switch (error) {
     case EACCES:
@@ -91,12 +129,15 @@ int RemainingMs(Clock::time_point deadline) {
 
 }  // namespace
 
+CommHandle::CommHandle() noexcept = default;
+
 CommHandle::~CommHandle() { Release(); }
 
 CommHandle::CommHandle(CommHandle&& other) noexcept
     : native_(std::exchange(other.native_, InvalidNative())),
       exclusive_(std::exchange(other.exclusive_, false)),
-      timeouts_(other.timeouts_) {}
+      timeouts_(other.timeouts_),
+      saved_(std::move(other.saved_)) {}
 
 CommHandle& CommHandle::operator=(CommHandle&& other) noexcept {
   if (this != &other) {
@@ -104,6 +145,7 @@ CommHandle& CommHandle::operator=(CommHandle&& other) noexcept {
     native_ = std::exchange(other.native_, InvalidNative());
     exclusive_ = std::exchange(other.exclusive_, false);
     timeouts_ = other.timeouts_;
+    saved_ = std::move(other.saved_);
   }
   return *this;
 }
@@ -119,6 +161,13 @@ CommHandle CommHandle::Adopt(NativeHandle native, bool exclusive) noexcept {
 
 void CommHandle::Release() noexcept {
   if (native_ < 0) return;
+  // The device goes back as it was found, as well-behaved serial programs
+  // leave it. TCSANOW: waiting for output to drain could hang on a stalled line.
+  if (saved_) {
+    ::tcsetattr(native_, TCSANOW, &saved_->settings);
+    if (saved_->modemLines) ::ioctl(native_, TIOCMSET, &*saved_->modemLines);
+    saved_.reset();
+  }
   // The exclusive mode outlives this descriptor while any other one is open
   // (a pseudo-terminal's keeper): clear it so the next open is not refused.
   if (exclusive_) ::ioctl(native_, TIOCNXCL);
@@ -128,26 +177,41 @@ void CommHandle::Release() noexcept {
 }
 
 CommHandle CreateFile(const std::string& devicePath, OpenFailure* failure) {
-  auto fail = [&](OpenError cause, int error, gid_t group = static_cast<gid_t>(-1)) {
+  auto fail = [&](OpenError cause, int error) {
     if (failure != nullptr) {
       failure->cause = cause;
       failure->osError = error;
       failure->devicePath = devicePath;
-      failure->deviceGroup = group == static_cast<gid_t>(-1) ? std::string{} : GroupName(group);
     }
     return CommHandle{};
   };
+  // A terminal that is not a board's line is refused: the fixed numbers before
+  // the open (opening the multiplexer would make a terminal), and everything,
+  // sessions' terminals included, by what was opened, whatever path led there.
+  auto refused = [&](std::string why) {
+    if (!why.empty() && failure != nullptr) failure->refusal = why;
+    return !why.empty();
+  };
 
   if (devicePath.empty()) return fail(OpenError::NoDevice, ENOENT);
+
+  struct stat before{};
+  if (::stat(devicePath.c_str(), &before) == 0) {
+    // Not even opened: opening the multiplexer makes a terminal, and a FIFO
+    // or a file is no serial device however its permissions read.
+    if (!S_ISCHR(before.st_mode)) return fail(OpenError::NotSerial, ENOTTY);
+    if (refused(FixedTerminalRefusal(before.st_rdev))) return fail(OpenError::Refused, EPERM);
+  }
 
   // O_NONBLOCK: a device waiting for carrier must not hang the open; reads and
   // writes wait with poll under the handle's time-outs instead.
   const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const int error = errno;
+    CommHandle none = fail(ClassifyOpenErrno(error), error);
     struct stat info{};
-    const bool known = ::stat(devicePath.c_str(), &info) == 0;
-    return fail(ClassifyOpenErrno(error), error, error == EACCES && known ? info.st_gid : static_cast<gid_t>(-1));
+    if (error == EACCES && failure != nullptr && ::stat(devicePath.c_str(), &info) == 0) DescribeAccess(info, *failure);
+    return none;
   }
   CommHandle handle = CommHandle::Adopt(fd);
 
@@ -157,6 +221,7 @@ CommHandle CreateFile(const std::string& devicePath, OpenFailure* failure) {
   if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode) || !::isatty(fd)) {
     return fail(OpenError::NotSerial, ENOTTY);
   }
+  if (refused(TerminalRefusal(info.st_rdev))) return fail(OpenError::Refused, EPERM);
 
   // flock is honoured by every program that asks, root included; TIOCEXCL
   // then keeps out programs that do not ask (root bypasses it).
@@ -165,6 +230,14 @@ CommHandle CreateFile(const std::string& devicePath, OpenFailure* failure) {
     return fail(error == EWOULDBLOCK ? OpenError::InUse : OpenError::Other, error);
   }
   if (::ioctl(fd, TIOCEXCL) == 0) handle.exclusive_ = true;
+
+  // What the device had, for the close to put back.
+  auto saved = std::make_unique<SavedLineState>();
+  if (::tcgetattr(fd, &saved->settings) == 0) {
+    int lines = 0;
+    if (::ioctl(fd, TIOCMGET, &lines) == 0) saved->modemLines = lines;
+    handle.saved_ = std::move(saved);
+  }
   return handle;
 }
 
@@ -303,10 +376,6 @@ ReadResult ReadFile(const CommHandle& handle, std::span<std::uint8_t> buffer) {
 
 bool WriteFile(const CommHandle& handle, std::span<const std::uint8_t> bytes) {
   if (!handle) return false;
-  const CommTimeouts& t = handle.Timeouts();
-  const long long totalMs = static_cast<long long>(t.WriteTotalTimeoutMultiplier) * static_cast<long long>(bytes.size()) +
-                            t.WriteTotalTimeoutConstant;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(totalMs);
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ssize_t put = ::write(handle.Native(), bytes.data() + sent, bytes.size() - sent);
@@ -315,17 +384,12 @@ bool WriteFile(const CommHandle& handle, std::span<const std::uint8_t> bytes) {
       continue;
     }
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0 && errno != EAGAIN) return false;
-    // The line is full: wait for room, but no longer than the write time-out.
-    const int leftMs = RemainingMs(deadline);
-    if (leftMs == 0) return false;
-    pollfd entry{handle.Native(), POLLOUT, 0};
-    const int ready = ::poll(&entry, 1, leftMs);
-    if (ready < 0 && errno != EINTR) return false;
-    if (ready > 0 && (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (entry.revents & POLLOUT) == 0) return false;
+    return false;  // full (EAGAIN) or broken: what is left is dropped, never waited for
   }
   return true;
 }
+
+bool PurgeInput(const CommHandle& handle) { return handle && ::tcflush(handle.Native(), TCIFLUSH) == 0; }
 
 void CloseHandle(CommHandle& handle) noexcept { handle.Release(); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace brindel {
@@ -29,6 +30,20 @@ std::string_view Unquote(std::string_view value) {
   return value;
 }
 
+// Only this much of the file is read: a settings file is a few lines, and a
+// huge or sparse one must neither stall the window nor take its memory.
+// A last line that runs past the limit is dropped rather than read cut short.
+std::string ReadBoundedPrefix(std::ifstream& in) {
+  std::string text(kProfileReadLimit, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() == kProfileReadLimit && in.peek() != std::char_traits<char>::eof()) {
+    const auto lastNewline = text.find_last_of('\n');
+    text.resize(lastNewline == std::string::npos ? 0 : lastNewline + 1);
+  }
+  return text;
+}
+
 std::string CutTo(std::string_view value, std::size_t bufferSize) {
   const std::size_t room = bufferSize == 0 ? 0 : bufferSize - 1;
   return std::string(value.substr(0, room));
@@ -40,8 +55,9 @@ bool FindProfileValue(std::string_view section, std::string_view key, const std:
                       std::string& value) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return false;  // a directory or a device in its place
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
+  std::ifstream source(file, std::ios::binary);
+  if (!source) return false;
+  std::istringstream in(ReadBoundedPrefix(source));
 
   bool inSection = false;
   std::string line;

@@ -2,7 +2,8 @@
 // reader does: "[section]" lines followed by "key=value" lines; section and key
 // names match case-insensitively; blanks around names and values are trimmed;
 // one pair of matching quotes around a value is removed; the first matching
-// section and key win. Never throws, whatever the file holds.
+// section and key win. Only the first kProfileReadLimit bytes are read (whole
+// lines only). Never throws, whatever the file holds.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,8 @@
 #include <string_view>
 
 namespace brindel {
+
+inline constexpr std::size_t kProfileReadLimit = 64 * 1024;
 
 // Returns the value cut to bufferSize - 1 characters (the platform's buffer
 // keeps room for its terminator), or defaultValue (cut the same way) when the

@@ -24,6 +24,8 @@ LineSettings TargetLineSettings(LineSettings base) {
   return base;
 }
 
+// The write fields stand as the board's table gives them; WriteFile never
+// waits for them (a speed byte the line cannot take at once is dropped).
 CommTimeouts TargetTimeouts() {
   CommTimeouts t;
   t.ReadIntervalTimeout = 1000;
@@ -50,6 +52,9 @@ CommHandle CSerialComm::OpenConfigured(const std::string& path, OpenFailure* fai
   CommTimeouts timeouts;
   GetCommTimeouts(handle, timeouts);
   SetCommTimeouts(handle, TargetTimeouts());
+  // Bytes that waited in the line before the open are stale: one tick takes
+  // one code, so a backlog shown now would stay behind the board for good.
+  PurgeInput(handle);
   return handle;
 }
 
@@ -97,18 +102,38 @@ bool CSerialComm::ReopenLostPort() {
   return true;
 }
 
+std::string ElideMiddle(const std::string& text, std::size_t keep) {
+  if (text.size() <= 2 * keep + 3) return text;
+  // Cut on character boundaries: never inside a UTF-8 sequence.
+  auto isContinuation = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+  std::size_t headEnd = keep;
+  while (headEnd > 0 && isContinuation(headEnd)) --headEnd;
+  std::size_t tailStart = text.size() - keep;
+  while (tailStart < text.size() && isContinuation(tailStart)) ++tailStart;
+  return text.substr(0, headEnd) + "\u2026" + text.substr(tailStart);
+}
+
 std::string DescribeOpenFailure(const OpenFailure& failure) {
-  const std::string device = failure.devicePath.empty() ? std::string("No port name") : failure.devicePath;
+  const std::string device =
+      failure.devicePath.empty() ? std::string("No port name") : ElideMiddle(failure.devicePath, kShownPathEnds);
   switch (failure.cause) {
     case OpenError::None: return {};
     case OpenError::AccessDenied:
-      return device + ": permission denied. Add your user to the group " +
-             (failure.deviceGroup.empty() ? std::string("that owns the device") : "\"" + failure.deviceGroup + "\"") +
-             " and log in again for it to take effect.";
+      if (failure.groupGrantsAccess && !failure.deviceGroup.empty()) {
+        return device + ": permission denied. Add your user to the group \"" + failure.deviceGroup +
+               "\" and log in again for it to take effect.";
+      }
+      if (!failure.deviceMode.empty()) {
+        return device + ": permission denied (owner " + failure.deviceOwner + ", group " + failure.deviceGroup +
+               ", mode " + failure.deviceMode + ").";
+      }
+      return device + ": permission denied.";
     case OpenError::InUse: return device + ": in use by another program (or already open here).";
     case OpenError::NoDevice:
       return failure.devicePath.empty() ? "No port name is set." : device + ": no such device. Is the adapter plugged in?";
     case OpenError::NotSerial: return device + ": not a serial device.";
+    case OpenError::Refused:
+      return device + ": not opened. It is " + failure.refusal + ", not a board's line.";
     case OpenError::Other: break;
   }
   return device + ": " + std::strerror(failure.osError) + ".";

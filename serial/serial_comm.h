@@ -23,7 +23,7 @@ inline constexpr const char* kOpenErrorCaption = "Com Error";
 
 // The target's line: 57600 baud, 8N1, no handshake, DTR and RTS dropped.
 platform::LineSettings TargetLineSettings(platform::LineSettings base = {});
-// A one-byte read waits about 20 ms; a write gives up after 1000 ms.
+// A one-byte read waits about 20 ms. Writes never wait (see WriteFile).
 platform::CommTimeouts TargetTimeouts();
 
 class CSerialComm {
@@ -75,7 +75,15 @@ class CSerialComm {
   bool m_bOpening = false;
 };
 
+// A long device name is shown by its first and last this many bytes.
+inline constexpr std::size_t kShownPathEnds = 60;
+
 // One sentence naming the device and the cause, for the box's secondary text.
+// A very long device name is cut in the middle, so the box lays out at once.
 std::string DescribeOpenFailure(const platform::OpenFailure& failure);
+
+// The text itself when short, else its first and last `keep` bytes (on
+// character boundaries) around an ellipsis.
+std::string ElideMiddle(const std::string& text, std::size_t keep);
 
 }  // namespace brindel

@@ -1,5 +1,7 @@
 #include "board_line.h"
 
+#include <cctype>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -12,8 +14,17 @@ namespace {
 bool SetBoardTimeouts(platform::CommHandle& handle) {
   platform::CommTimeouts timeouts;
   timeouts.ReadTotalTimeoutConstant = kReadWaitMs;
-  timeouts.WriteTotalTimeoutConstant = kWriteWaitMs;
   return platform::SetCommTimeouts(handle, timeouts);
+}
+
+// "/dev/pts/N", the only kind of path a board's link leads to.
+bool IsPseudoTerminalPath(std::string_view path) {
+  constexpr std::string_view kPrefix = "/dev/pts/";
+  if (!path.starts_with(kPrefix) || path.size() == kPrefix.size()) return false;
+  for (const char c : path.substr(kPrefix.size())) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -48,20 +59,31 @@ std::optional<BoardLine> OpenDeviceLine(const std::string& devicePath, std::stri
 
 std::optional<SlaveLink> SlaveLink::Create(const std::filesystem::path& link, const std::string& slavePath,
                                            std::string* error) {
+  auto refuse = [&](const std::string& why) -> std::optional<SlaveLink> {
+    if (error != nullptr) *error = link.string() + ": " + why;
+    return std::nullopt;
+  };
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(link, ec);
   if (std::filesystem::is_symlink(status)) {
-    // A link left by a board that was killed: replace it.
+    const std::filesystem::path target = std::filesystem::read_symlink(link, ec);
+    if (ec || !IsPseudoTerminalPath(target.string())) {
+      return refuse("is a symbolic link to " + target.string() + ", not a board's link; not replacing it");
+    }
+    const bool gone = !std::filesystem::exists(std::filesystem::symlink_status(target, ec)) &&
+                      (!ec || ec == std::errc::no_such_file_or_directory);
+    if (!gone) {
+      return refuse("leads to " + target.string() +
+                    ", which is live (another board's line, or a terminal that took its number); not replacing it. "
+                    "Remove the link if no board uses it.");
+    }
+    // A link left by a board that was killed: its terminal is gone.
     std::filesystem::remove(link, ec);
   } else if (std::filesystem::exists(status)) {
-    if (error != nullptr) *error = link.string() + " exists and is not a symbolic link; not replacing it";
-    return std::nullopt;
+    return refuse("exists and is not a symbolic link; not replacing it");
   }
   std::filesystem::create_symlink(slavePath, link, ec);
-  if (ec) {
-    if (error != nullptr) *error = "cannot create link " + link.string() + ": " + ec.message();
-    return std::nullopt;
-  }
+  if (ec) return refuse("cannot create the link: " + ec.message());
   return SlaveLink(link, slavePath);
 }
 

@@ -17,17 +17,22 @@ struct BoardLine {
 };
 
 // A read returns at the first byte or after this long, which sets the loop's tick.
+// Writes never wait: an answer the line cannot take at once is dropped.
 inline constexpr int kReadWaitMs = 10;
-// A write that finds the line full gives up after this long (the answer is dropped).
-inline constexpr int kWriteWaitMs = 200;
 
 std::optional<BoardLine> OpenPseudoTerminalLine(std::string* error);
+// The device is refused as the program refuses it (someone's terminal, the
+// console...); its settings go back as they were when the line closes.
 std::optional<BoardLine> OpenDeviceLine(const std::string& devicePath, std::string* error);
 
-// A symbolic link to the slave, removed when this goes away unless someone
-// has since put something else in its place.
+// A symbolic link to the slave, removed when this goes away if it still
+// leads to this board's slave.
 class SlaveLink {
  public:
+  // Only a stale board link is replaced: a symbolic link to a pseudo-terminal
+  // path ("/dev/pts/N") that no longer exists. Anything else at the path (a
+  // file, a directory, any other link, a link to a live terminal such as
+  // another board's) is left alone and the creation fails with a reason.
   static std::optional<SlaveLink> Create(const std::filesystem::path& link, const std::string& slavePath,
                                          std::string* error);
   SlaveLink(SlaveLink&& other) noexcept;

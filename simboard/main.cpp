@@ -49,7 +49,8 @@ int RunBoard(const Options& options) {
   hooks.stopRequested = StopRequested;
   if (!options.quiet) {
     hooks.phaseChanged = [](char code, std::optional<int> speed) {
-      std::cerr << FormatPhaseLine(std::chrono::system_clock::now(), code, speed) << std::endl;
+      // Once the log's reader has gone (the stream failed), the log ends there.
+      if (std::cerr) std::cerr << FormatPhaseLine(std::chrono::system_clock::now(), code, speed) << std::endl;
     };
   }
   hooks.warn = [](const char* message) { Warn(message); };

@@ -110,8 +110,12 @@ Line:
   --pty                  create a pseudo-terminal; its slave's path is printed
                          alone on the first line of standard output
   --link PATH            with --pty: also a symbolic link to the slave,
-                         removed on exit (an old link there is replaced)
-  --device PATH          serve a real serial device instead
+                         removed on exit if it still leads there. Only a
+                         stale board link (to a /dev/pts/N that no longer
+                         exists) is replaced; anything else there is refused
+  --device PATH          serve a real serial device instead (never a terminal
+                         in use by a session, the console or /dev/ptmx); its
+                         settings are put back on exit
 
 Running:
   --exit-on-stdin-eof    exit when standard input reaches end of file (a
@@ -130,9 +134,10 @@ Faults (counts start at 1):
   --never-read           never read the line, so its input fills up; sends
                          its code every 100 ms unasked, paced at speed 50
 
-Exit status: 0 on SIGINT, SIGTERM, end of standard input (with
---exit-on-stdin-eof) or a --hang-up-after hang-up; 1 when the line cannot be
-set up or breaks; 2 for a bad option.
+Exit status: 0 on SIGINT, SIGTERM, SIGHUP, end of standard input (with
+--exit-on-stdin-eof) or a --hang-up-after hang-up; 1 when the line or the
+link cannot be set up, or the line breaks; 2 for a bad option. Output that
+nobody reads any more (a closed pipe) ends the log, not the board.
 )";
 }
 

@@ -18,6 +18,11 @@ extern "C" void OnStopSignal(int) { gStopCause.store(static_cast<int>(StopCause:
 void InstallStopSignals() {
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
+  // The terminal it was started from went away: end as on SIGTERM.
+  std::signal(SIGHUP, OnStopSignal);
+  // A reader of its output that went away is the end of the log, not of the
+  // board: writes to it fail (EPIPE) instead of killing the process.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 void WatchStdinForEof() {

@@ -5,7 +5,8 @@ namespace brindel::target {
 
 enum class StopCause { None, Signal, StdinEof };
 
-// SIGINT and SIGTERM ask the serve loop to end; it notices within one tick.
+// SIGINT, SIGTERM and SIGHUP ask the serve loop to end; it notices within one
+// tick. SIGPIPE is ignored: output nobody reads just stops.
 void InstallStopSignals();
 // Reads standard input on a thread of its own and asks for a stop at end of
 // file. The thread is never joined: it may sit in a read until the process ends.

@@ -99,12 +99,14 @@ TEST(LineFaults, BoardHangsUpMidExchangeThenComesBack) {
   }
 }
 
-TEST(LineFaults, BoardThatStopsReadingCostsAtMostASecondPerAnswer) {
+// A board that stops reading: the line towards it is full, so no speed byte
+// can go. The bytes are dropped rather than waited for, so every tick and
+// STOP stay prompt (before, each tick waited out the 1 s write time-out).
+TEST(LineFaults, BoardThatStopsReadingNeverHoldsTheWindow) {
   WindowRig rig;
   test::PtyPeer peer;
   ASSERT_TRUE(peer.Ok());
   test::FillTowardsBoard(peer.KeeperFd());
-  peer.Send(std::vector<std::uint8_t>{'D', 'G', 'J'});
   rig.MapCom4(peer.SlavePath());
 
   // A heartbeat shows how long the window goes without handling events.
@@ -119,25 +121,29 @@ TEST(LineFaults, BoardThatStopsReadingCostsAtMostASecondPerAnswer) {
   heartbeat.start(10);
 
   const auto runStart = std::chrono::steady_clock::now();
-  rig.Run();  // the speed byte at RUN finds the line full too
+  rig.Run();  // the speed byte at RUN finds the line full
   const auto runMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - runStart).count();
-  EXPECT_GE(runMs, 900);
-  EXPECT_LE(runMs, 1500);
+  EXPECT_LT(runMs, 500);
   EXPECT_EQ(rig.Status(), "Target Connected");
 
-  // Each of the three codes is still shown, one write time-out apart.
-  EXPECT_TRUE(rig.WaitUntil([&] { return rig.Shown() == test::DisplayFor('J'); }, 6000));
-  const auto& durations = rig.ticks.durationsNs;
-  int slowTicks = 0;
-  for (const auto ns : durations) {
-    EXPECT_LE(ns, 1500'000'000) << "a tick held the window longer than the write time-out allows";
-    if (ns >= 900'000'000) ++slowTicks;
+  // Twenty codes, each answered into the full line. Loose bound: 20 ticks
+  // took 20 s and more when each write waited its time-out.
+  const int ticksAtStart = rig.ticks.Count();
+  const auto codesStart = std::chrono::steady_clock::now();
+  const char codes[] = "EHKLKEHKLKEHKLKEHKLK";
+  for (int i = 0; i < 20; ++i) {
+    peer.Send(codes[i]);
+    ASSERT_TRUE(rig.WaitUntil([&] { return rig.Shown() == test::DisplayFor(codes[i]) && rig.ticks.Count() > ticksAtStart + i; }, 3000))
+        << "code " << i;
   }
-  EXPECT_GE(slowTicks, 2);  // the writes did wait: the line really was full
-  EXPECT_LE(longestGapMs, 1600);
+  EXPECT_LT(std::chrono::steady_clock::now() - codesStart, 5s);
+  for (const auto ns : rig.ticks.durationsNs) EXPECT_LT(ns, 500'000'000) << "a tick held the window";
+  EXPECT_LT(longestGapMs, 1000);
   EXPECT_EQ(rig.Status(), "Target responding!");
 
+  const auto stopStart = std::chrono::steady_clock::now();
   rig.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopStart, 500ms);
   EXPECT_EQ(rig.Status(), "Target Stopped!");
   const int ticksAtStop = rig.ticks.Count();
   rig.Pump(300);
@@ -190,20 +196,23 @@ TEST(LineFaults, FloodIsTakenOneCodePerTickWithFlatMemory) {
   test::PtyPeer peer;
   ASSERT_TRUE(peer.Ok());
   rig.MapCom4(peer.SlavePath());
-  Flood flood(peer);
-  ASSERT_TRUE(rig.WaitUntil([&] { return flood.Sent() > 1000; }, 2000));
 
-  // The n-th tick after RUN shows the n-th code of the endless "ABC...L".
+  // The n-th tick from the flood's first byte shows the n-th code of the
+  // endless "ABC...L". The flood starts after RUN: what waited before the
+  // open would be dropped.
   int ticksSeen = 0;
   int wrong = 0;
   std::size_t residentAt10 = 0;
   rig.ticks.afterTick = [&] {
+    if (ticksSeen == 0 && rig.dlg->m_nNoReplyTicks != 1) return;  // not flooded yet
     const char expected = static_cast<char>('A' + ticksSeen % 12);
     ++ticksSeen;
     if (rig.Shown() != test::DisplayFor(expected)) ++wrong;
     if (ticksSeen == 10) residentAt10 = test::ResidentKb();
   };
   rig.Run();
+  Flood flood(peer);
+  ASSERT_TRUE(rig.WaitUntil([&] { return flood.Sent() > 1000; }, 2000));
   ASSERT_TRUE(rig.WaitUntil([&] { return ticksSeen >= 40; }, 8000));
   rig.Stop();
   const std::size_t residentAtEnd = test::ResidentKb();
@@ -231,7 +240,9 @@ TEST(LineFaults, RandomBytesAtRandomGapsAreEachShownOrIgnoredAndAnsweredOnce) {
   std::vector<std::uint8_t> answers;
   std::atomic<bool> writing{true};
   std::atomic<bool> stop{false};
+  std::atomic<bool> opened{false};  // bytes sent before RUN's open would be dropped
   std::thread board([&] {
+    while (!opened && !stop) std::this_thread::sleep_for(1ms);
     std::mt19937 random(20261215);
     auto next = std::chrono::steady_clock::now();
     const auto end = next + 4s;
@@ -283,6 +294,7 @@ TEST(LineFaults, RandomBytesAtRandomGapsAreEachShownOrIgnoredAndAnsweredOnce) {
     rig.SetSlider(slider);
   };
   rig.Run();
+  opened = true;
   const bool drained = rig.WaitUntil(
       [&] {
         std::lock_guard<std::mutex> guard(lock);

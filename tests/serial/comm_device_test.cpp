@@ -102,11 +102,16 @@ TEST(CommDevice, ReadAndWriteGiveUpInsteadOfHanging) {
   // rather than blocking the program.
   const std::vector<std::uint8_t> chunk(4096, 0x32);
   bool gaveUp = false;
-  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 256 && !gaveUp; ++i) gaveUp = !WriteFile(port, chunk);
   EXPECT_TRUE(gaveUp);
-  // Generous bound: only here to catch a write that never returns.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  // On the full line a write never waits, time-out or not. Loose bound: the
+  // 1 s write time-out made these 20 writes take 20 s.
+  const std::array<std::uint8_t, 1> speed{50};
+  int dropped = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; ++i) dropped += WriteFile(port, speed) ? 0 : 1;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_GT(dropped, 0);
 
   const ReadResult none = ReadFile(CommHandle{}, byte);
   EXPECT_TRUE(none.failed);

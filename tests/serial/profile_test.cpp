@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 
+#include "process_stats.h"
 #include "serial_comm.h"
 #include "temp_dir.h"
 
@@ -34,7 +37,13 @@ std::vector<SettingsCase> SettingsCases() {
       {"a NUL ends the value", "[Serial]\nSerPort=Com1\0/../x\n"s, "Com1"},
       {"binary junk around the entry", "\xff\xfe\x00\x01[\n]]]\n=\n[Serial]\n\x80\x81=\x82\nSerPort=Com8\n"s,
        "Com8"},
-      {"a line of megabytes", "[Serial]\nJunk=" + std::string(4 << 20, 'x') + "\nSerPort=Com1\n", "Com1"},
+      {"a line just inside the read limit", "[Serial]\nJunk=" + std::string(kProfileReadLimit - 40, 'x') +
+       "\nSerPort=Com1\n", "Com1"},
+      // Only the first 64 KiB are read: what lies beyond, or a line that runs
+      // past the limit, is not seen.
+      {"an entry past the read limit", "[Serial]\nJunk=" + std::string(4 << 20, 'x') + "\nSerPort=Com1\n", "Com4"},
+      {"a line cut by the read limit", "[Serial]\nSerPort=Com1" + std::string(kProfileReadLimit, ' ') + "\n",
+       "Com4"},
       {"unclosed section header", "[Serial\nSerPort=Com1\n", "Com4"},
   };
 }
@@ -61,6 +70,22 @@ TEST(SettingsFile, MissingOrUnusableFileKeepsTheName) {
   std::filesystem::create_directory(cwd.Path() / "Kandrel.ini");  // a directory in its place
   comm.ReadPortSetting();
   EXPECT_EQ(comm.m_strPort, "Com4");
+}
+
+// Loose bounds: a 1 GiB sparse file took 30 s and 2 GB of memory when it was read whole.
+TEST(SettingsFile, AHugeSparseFileAnswersPromptlyInLittleMemory) {
+  test::TempCwd cwd;
+  cwd.WriteFile("Kandrel.ini", "[Ports]\nCom4=/dev/ttyUSB0\n[Serial]\nSerPort=Com4\n");
+  std::filesystem::resize_file(cwd.Path() / "Kandrel.ini", std::uintmax_t{1} << 30);
+  const std::size_t residentBefore = test::ResidentKb();
+  const auto start = std::chrono::steady_clock::now();
+  std::string mapped;
+  EXPECT_TRUE(FindProfileValue("Ports", "Com4", "Kandrel.ini", mapped));
+  EXPECT_EQ(mapped, "/dev/ttyUSB0");
+  EXPECT_EQ(GetPrivateProfileString("Serial", "SerPort", "x", 10, "Kandrel.ini"), "Com4");
+  EXPECT_EQ(GetPrivateProfileString("Serial", "Missing", "x", 10, "Kandrel.ini"), "x");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(test::ResidentKb(), residentBefore + 16 * 1024);
 }
 
 TEST(SettingsFile, DefaultIsCutLikeTheValue) {

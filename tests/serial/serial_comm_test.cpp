@@ -101,9 +101,14 @@ TEST_F(OpenPortTest, FailureSentencesNameTheDeviceAndTheCause) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {{OpenError::AccessDenied, EACCES, "/dev/ttyUSB0", "dialout"},
+      {{OpenError::AccessDenied, EACCES, "/dev/ttyUSB0", "dialout", true},
        "/dev/ttyUSB0: permission denied. Add your user to the group \"dialout\" and log in again for it to take "
        "effect."},
+      {{OpenError::AccessDenied, EACCES, "/dev/pts/4", "tty", false, "ann", "crw--w----"},
+       "/dev/pts/4: permission denied (owner ann, group tty, mode crw--w----)."},
+      {{OpenError::AccessDenied, EACCES, "/locked/ttyS0", ""}, "/locked/ttyS0: permission denied."},
+      {{OpenError::Refused, EPERM, "/dev/console", "", false, "", "", "the system console"},
+       "/dev/console: not opened. It is the system console, not a board's line."},
       {{OpenError::InUse, EBUSY, "/dev/ttyS3", ""}, "/dev/ttyS3: in use by another program (or already open here)."},
       {{OpenError::NoDevice, ENOENT, "/dev/ttyS3", ""}, "/dev/ttyS3: no such device. Is the adapter plugged in?"},
       {{OpenError::NoDevice, ENOENT, "", ""}, "No port name is set."},

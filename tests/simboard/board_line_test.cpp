@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <vector>
+
+#include "pseudo_terminal.h"
+#include "serial_comm.h"
 
 namespace brindel::target {
 namespace {
@@ -24,7 +28,7 @@ class SlaveLinkTest : public ::testing::Test {
 
 TEST_F(SlaveLinkTest, ReplacesAStaleLinkAndRemovesItsOwnOnly) {
   const fs::path link = dir_ / "board";
-  fs::create_symlink("/dev/pts/999", link);  // left by a board that was killed
+  fs::create_symlink("/dev/pts/99999", link);  // left by a board that was killed: its terminal is gone
   {
     std::string error;
     auto made = SlaveLink::Create(link, "/dev/pts/7", &error);
@@ -41,6 +45,44 @@ TEST_F(SlaveLinkTest, ReplacesAStaleLinkAndRemovesItsOwnOnly) {
     fs::create_symlink("/dev/pts/8", link);
   }
   EXPECT_EQ(fs::read_symlink(link), "/dev/pts/8");
+}
+
+// Only a plainly stale board link is replaced: anything else at the path is
+// the user's, and stays exactly as it was.
+TEST_F(SlaveLinkTest, RefusesEveryLinkThatIsNotAStaleBoardLink) {
+  auto live = platform::OpenPseudoTerminal(TargetLineSettings());
+  ASSERT_TRUE(live);
+  fs::create_directories(dir_ / "dotfiles");
+  std::ofstream(dir_ / "dotfiles" / "bashrc") << "alias ll='ls -l'\n";
+  fs::create_directories(dir_ / "usr" / "bin");
+  struct Case {
+    const char* name;
+    std::string target;  // what the link at the path points at
+    std::string why;     // in the refusal
+  };
+  const std::vector<Case> cases = {
+      {"a dotfile link", "dotfiles/bashrc", "not a board's link"},
+      {"a link to a directory, as /bin on merged /usr", "usr/bin", "not a board's link"},
+      {"a dangling link that is no board's", "dotfiles/gone", "not a board's link"},
+      {"the multiplexer", "/dev/pts/ptmx", "not a board's link"},
+      {"a pseudo-terminal that is alive (another board's)", live->slavePath, "which is live"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path link = dir_ / "link";
+    fs::remove(link);
+    fs::create_symlink(c.target, link);
+    std::string error;
+    EXPECT_FALSE(SlaveLink::Create(link, "/dev/pts/7", &error));
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    EXPECT_TRUE(error.starts_with(link.string() + ": ")) << error;
+    EXPECT_EQ(fs::read_symlink(link), c.target) << "the link was touched";
+  }
+  std::ifstream read(dir_ / "dotfiles" / "bashrc");
+  std::string content;
+  std::getline(read, content);
+  EXPECT_EQ(content, "alias ll='ls -l'");
+  EXPECT_TRUE(fs::is_directory(dir_ / "usr" / "bin"));
 }
 
 TEST_F(SlaveLinkTest, NeverReplacesAFileOrDirectory) {

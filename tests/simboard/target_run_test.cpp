@@ -1,6 +1,11 @@
 // The built brindel-target against a real peer: the test stands where the
 // program would, on the other end of the board's line.
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,8 +19,11 @@
 #include "comm_device.h"
 #include "pseudo_terminal.h"
 #include "serial_comm.h"
+#include "session_terminal.h"
 #include "state_codes.h"
 #include "target_process.h"
+
+extern char** environ;
 
 namespace brindel::test {
 namespace {
@@ -168,8 +176,8 @@ TEST_F(TargetRunTest, NeverReadTalksUnaskedAndLetsTheLineFill) {
   EXPECT_TRUE(full) << "16 MiB went into a board that never reads";
 }
 
-TEST_F(TargetRunTest, StopsCleanlyOnSigtermAndSigintRemovingTheLink) {
-  for (int signal : {SIGTERM, SIGINT}) {
+TEST_F(TargetRunTest, StopsCleanlyOnSigtermSigintAndSighupRemovingTheLink) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
     const std::filesystem::path link =
         std::filesystem::temp_directory_path() / ("brindel-link-" + std::to_string(::getpid()));
@@ -180,6 +188,115 @@ TEST_F(TargetRunTest, StopsCleanlyOnSigtermAndSigintRemovingTheLink) {
     EXPECT_EQ(target_->WaitExit(), 0) << target_->Stderr();
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
   }
+}
+
+TEST_F(TargetRunTest, ASecondBoardOnTheSameLinkRefusesWhileTheFirstServes) {
+  const std::filesystem::path link =
+      std::filesystem::temp_directory_path() / ("brindel-link-twice-" + std::to_string(::getpid()));
+  Start({"--link", link.string()});
+  TargetProcess second({"--pty", "--quiet", "--link", link.string()});
+  EXPECT_EQ(second.WaitExit(), 1);
+  EXPECT_NE(second.Stderr().find("which is live"), std::string::npos) << second.Stderr();
+  EXPECT_EQ(std::filesystem::read_symlink(link), slavePath_) << "the first board's link was taken";
+  EXPECT_EQ(Exchange(50).size(), 1u) << "the first board still serves";
+  target_->Signal(SIGTERM);
+  EXPECT_EQ(target_->WaitExit(), 0);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+// Standard output and error are a pipe whose reader has gone (a log piped
+// into a pager that was quit): the log ends, the board serves on.
+TEST(TargetProcessTest, OutputNobodyReadsEndsTheLogNotTheBoard) {
+  const std::filesystem::path link =
+      std::filesystem::temp_directory_path() / ("brindel-link-pipe-" + std::to_string(::getpid()));
+  int out[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  ::close(out[0]);  // nobody will ever read
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  ::posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+  std::vector<std::string> args{BRINDEL_TARGET_PATH, "--pty", "--link", link.string()};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, BRINDEL_TARGET_PATH, &actions, nullptr, argv.data(), environ), 0);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+
+  int status = 0;
+  auto running = [&] { return ::waitpid(pid, &status, WNOHANG) == 0; };
+  for (int i = 0; i < 200 && !std::filesystem::exists(link) && running(); ++i) std::this_thread::sleep_for(10ms);
+  CommHandle line = platform::CreateFile(link.string());
+  ASSERT_TRUE(line.IsOpen());
+  ASSERT_TRUE(platform::SetCommState(line, TargetLineSettings()));
+  // Speed 1: a phase change, and so a log line, every 40 ms.
+  int answers = 0;
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_TRUE(Send(line, 1));
+    answers += static_cast<int>(ReadFor(line, 1, 200ms).size());
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_GE(answers, 25);
+  ASSERT_TRUE(running()) << "died: " << (WIFSIGNALED(status) ? WTERMSIG(status) : -1);
+  ::kill(pid, SIGTERM);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link))) << "the link was left behind";
+}
+
+// The board refuses a terminal as the program does, and leaves it as it found it.
+TEST(TargetProcessTest, DeviceThatIsSomeonesTerminalIsRefused) {
+  SessionTerminal session;
+  ASSERT_TRUE(session.Ok());
+  const termios before = session.Settings();
+  struct Case {
+    std::string device;
+    std::string says;
+  };
+  for (const Case& c : {Case{session.SlavePath(), "the terminal of a running session (pid " +
+                                                      std::to_string(session.Pid()) + ", sleep)"},
+                        Case{"/dev/tty", "/dev/tty: not opened"}, Case{"/dev/ptmx", "multiplexer"}}) {
+    SCOPED_TRACE(c.device);
+    TargetProcess target({"--device", c.device, "--quiet"});
+    EXPECT_EQ(target.WaitExit(), 1);
+    EXPECT_NE(target.Stderr().find(c.says), std::string::npos) << target.Stderr();
+  }
+  EXPECT_TRUE(SameSettings(session.Settings(), before));
+  EXPECT_TRUE(session.Written().empty());
+}
+
+TEST(TargetProcessTest, DeviceSettingsGoBackWhenTheBoardEnds) {
+  auto pair = platform::OpenPseudoTerminal(TargetLineSettings());
+  ASSERT_TRUE(pair);
+  // A line left in the usual cooked state, as a real adapter often is.
+  termios cooked{};
+  ASSERT_EQ(::tcgetattr(pair->slave.Native(), &cooked), 0);
+  cooked.c_lflag |= ICANON | ECHO | ISIG;
+  ::cfsetispeed(&cooked, B9600);
+  ::cfsetospeed(&cooked, B9600);
+  ASSERT_EQ(::tcsetattr(pair->slave.Native(), TCSANOW, &cooked), 0);
+  ASSERT_EQ(::tcgetattr(pair->slave.Native(), &cooked), 0);
+
+  TargetProcess target({"--device", pair->slavePath, "--quiet"});
+  auto speedNow = [&] {
+    termios now{};
+    ::tcgetattr(pair->slave.Native(), &now);
+    return ::cfgetospeed(&now);
+  };
+  for (int i = 0; i < 500 && speedNow() != B57600; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(speedNow(), B57600) << "the board never set its line up: " << target.Stderr();
+  ::tcflush(pair->master.Native(), TCIOFLUSH);
+  const Bytes answer = (Send(pair->master, 50), ReadFor(pair->master, 1, 2000ms));
+  ASSERT_EQ(answer.size(), 1u) << target.Stderr();
+  EXPECT_TRUE(IsCode(answer[0])) << "the board serves";
+  target.Signal(SIGTERM);
+  EXPECT_EQ(target.WaitExit(), 0);
+  termios after{};
+  ::tcgetattr(pair->slave.Native(), &after);
+  EXPECT_TRUE(SameSettings(after, cooked)) << "the device was left as the board set it";
 }
 
 TEST(TargetProcessTest, ExitsAtEndOfStandardInputWhenAsked) {
