@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <system_error>
+
+#include "settings_text.h"
 
 namespace brindel {
 namespace {
@@ -40,8 +44,9 @@ bool FindProfileValue(std::string_view section, std::string_view key, const std:
                       std::string& value) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return false;  // a directory or a device in its place
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
+  std::ifstream raw(file, std::ios::binary);
+  if (!raw) return false;
+  std::istringstream in(DecodeSettingsText(std::string(std::istreambuf_iterator<char>(raw), {})));
 
   bool inSection = false;
   std::string line;
