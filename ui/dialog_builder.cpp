@@ -7,11 +7,11 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSlider>
 #include <QWidget>
 
 #include "dialog_fonts.h"
 #include "resource_paths.h"
+#include "trackbar_slider.h"
 
 namespace brindel {
 
@@ -50,7 +50,7 @@ QWidget* CreateWidget(QWidget& dialog, const ControlTemplate& control, const Dia
       return label;
     }
     case ControlKind::Trackbar: {
-      auto* slider = new QSlider(Qt::Horizontal, &dialog);
+      auto* slider = new TrackbarSlider(&dialog);
       slider->setTickPosition(QSlider::NoTicks);
       return slider;
     }
