@@ -1,5 +1,6 @@
 // A lit picture replaces what lies under it without a seam: along its edges
-// the window looks the same lit as dark.
+// the window looks the same lit as dark. Also built into the scale-factor-2
+// tests, where the double-size pictures must fit as well.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -15,6 +16,11 @@
 
 namespace brindel {
 namespace {
+
+// A rectangle of window units in the pixels of a grab at this ratio.
+QRect InPixels(const QRect& r, qreal ratio) {
+  return {(QPointF(r.topLeft()) * ratio).toPoint(), (QSizeF(r.size()) * ratio).toSize()};
+}
 
 // The pixels along the inside of the rectangle's edges.
 std::vector<QPoint> EdgePixels(const QRect& r) {
@@ -36,13 +42,16 @@ TEST(LitPictures, EdgesMatchWhatTheyCover) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
   const QPixmap background(BitmapResourcePath(IDB_BACKGROUND));
   ASSERT_FALSE(background.isNull());
+  const qreal ratio = dlg.devicePixelRatioF();
 
   dlg.UpdateIndicators('A');  // all dark
   const QImage dark = test::Grab(dlg);
+  ASSERT_EQ(dark.size(), InPixels(dlg.rect(), ratio).size());
   const QRect pedestrianPanel = dlg.GetDlgItem(IDC_PIC_PED_DARK)->geometry();
   // Where the dark window shows art of its own; elsewhere it shows the
   // window's face colour, which the theme picks.
-  const QRegion art = QRegion(QRect(QPoint(0, 0), background.size())) + pedestrianPanel;
+  const QRegion art =
+      QRegion(InPixels(QRect(QPoint(0, 0), background.size()), ratio)) + InPixels(pedestrianPanel, ratio);
 
   const struct {
     const char* what;
@@ -60,7 +69,7 @@ TEST(LitPictures, EdgesMatchWhatTheyCover) {
     const QImage shown = test::Grab(dlg);
     int compared = 0;
     int differing = 0;
-    for (const QPoint& p : EdgePixels(control->geometry())) {
+    for (const QPoint& p : EdgePixels(InPixels(control->geometry(), ratio))) {
       if (!art.contains(p)) continue;
       ++compared;
       differing += shown.pixel(p) != dark.pixel(p);
