@@ -71,10 +71,8 @@ void TrackbarSlider::mousePressEvent(QMouseEvent* event) {
     QSlider::mousePressEvent(event);
     return;
   }
-  if (focusPolicy() & Qt::ClickFocus) setFocus(Qt::MouseFocusReason);
   m_pressPoint = point;
   m_pageDirection = direction;
-  setSliderDown(false);
   PageTowardPress();
   m_pageRepeat.start(kFirstRepeatMs);
   event->accept();
