@@ -287,9 +287,10 @@ bool SetCommState(const CommHandle& handle, const LineSettings& settings) {
   if (!handle || ::tcgetattr(handle.Native(), &tio) != 0) return false;
   ::cfmakeraw(&tio);  // no echo, no line editing, no translation, no signals
   // Bytes with framing or parity errors are dropped, a break is ignored, and
-  // nothing ever locks the line up.
-  tio.c_iflag |= IGNPAR | IGNBRK;
-  tio.c_iflag &= ~(INPCK | PARMRK | IXON | IXOFF | IXANY);
+  // nothing ever locks the line up. Linux drops an error byte only when INPCK
+  // comes with IGNPAR; without INPCK it passes as an ordinary byte.
+  tio.c_iflag |= INPCK | IGNPAR | IGNBRK;
+  tio.c_iflag &= ~(PARMRK | IXON | IXOFF | IXANY);
   if (settings.fOutX) tio.c_iflag |= IXON;
   if (settings.fInX) tio.c_iflag |= IXOFF;
   tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);

@@ -8,8 +8,9 @@ namespace brindel::platform {
 
 // "ComN" (any case, N from 1) names the N-th serial port unless the settings
 // file's [Ports] section maps that name to a device (or, failing that, an
-// override device is given for this run); other names are device names relative
-// to the platform's device folder; absolute paths stand as they are.
+// override device is given for this run); other names, and the devices the
+// file maps to, are device names relative to the platform's device folder;
+// absolute paths stand as they are.
 std::string ResolvePortPath(const std::string& portName, const std::filesystem::path& settingsFile,
                             const std::string& comOverride = {});
 

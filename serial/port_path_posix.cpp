@@ -6,6 +6,12 @@
 #include "profile.h"
 
 namespace brindel::platform {
+namespace {
+
+// Names are relative to the device folder; absolute paths stand as they are.
+std::string DevicePathFor(const std::string& name) { return name.front() == '/' ? name : "/dev/" + name; }
+
+}  // namespace
 
 int ComPortNumber(const std::string& portName) {
   if (portName.size() < 4 || portName.size() > 7) return 0;
@@ -25,12 +31,11 @@ std::string ResolvePortPath(const std::string& portName, const std::filesystem::
   if (portName.empty()) return {};
   if (const int number = ComPortNumber(portName); number > 0) {
     std::string mapped;
-    if (FindProfileValue("Ports", portName, settingsFile, mapped) && !mapped.empty()) return mapped;
+    if (FindProfileValue("Ports", portName, settingsFile, mapped) && !mapped.empty()) return DevicePathFor(mapped);
     if (!comOverride.empty()) return comOverride;
     return "/dev/ttyS" + std::to_string(number - 1);
   }
-  if (portName.front() == '/') return portName;
-  return "/dev/" + portName;
+  return DevicePathFor(portName);
 }
 
 }  // namespace brindel::platform

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "settings_text.h"
+
 namespace brindel {
 namespace {
 
@@ -55,9 +57,6 @@ bool FindProfileValue(std::string_view section, std::string_view key, const std:
                       std::string& value) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return false;  // a directory or a device in its place
-  std::ifstream source(file, std::ios::binary);
-  if (!source) return false;
-  std::istringstream in(ReadBoundedPrefix(source));
 
   bool inSection = false;
   std::string line;

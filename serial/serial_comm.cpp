@@ -38,8 +38,8 @@ CommTimeouts TargetTimeouts() {
 
 CSerialComm::CSerialComm(std::filesystem::path settingsFile) : m_settingsFile(std::move(settingsFile)) {}
 
-void CSerialComm::ReadPortSetting() {
-  m_strPort = GetPrivateProfileString(kSettingsSection, kSettingsKey, m_strPort, kPortSettingBuffer, m_settingsFile);
+std::string CSerialComm::ReadPortSetting() const {
+  return GetPrivateProfileString(kSettingsSection, kSettingsKey, m_strPort, kPortSettingBuffer, m_settingsFile);
 }
 
 CommHandle CSerialComm::OpenConfigured(const std::string& path, OpenFailure* failure) const {
@@ -59,9 +59,9 @@ CommHandle CSerialComm::OpenConfigured(const std::string& path, OpenFailure* fai
 }
 
 bool CSerialComm::OpenPort() {
-  ReadPortSetting();
+  const std::string port = ReadPortSetting();
   m_hPrevComm = std::move(m_hComm);
-  const std::string path = ResolvePortPath(m_strPort, m_settingsFile, m_strPortOverride);
+  const std::string path = ResolvePortPath(port, m_settingsFile, m_strPortOverride);
   OpenFailure failure;
   m_hComm = OpenConfigured(path, &failure);
   if (!m_hComm) {

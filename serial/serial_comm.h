@@ -30,13 +30,15 @@ class CSerialComm {
  public:
   explicit CSerialComm(std::filesystem::path settingsFile = kSettingsFile);
 
-  // Opens m_strPort (after ReadPortSetting) with the target's settings. On
+  // Opens the port ReadPortSetting names with the target's settings. On
   // failure shows the message box, puts back the handle held before, returns
   // false. On success an earlier handle is closed, so RUNs never leak.
   bool OpenPort();
 
-  // Replaces m_strPort by the settings file's "SerPort" value when it has one.
-  void ReadPortSetting();
+  // The port the next open uses: the settings file's "SerPort" value when it
+  // has one, else m_strPort. m_strPort stays the window's choice, so once the
+  // entry is removed the port the window shows is opened again.
+  [[nodiscard]] std::string ReadPortSetting() const;
 
   // Where the failure box goes; without a host the box's text goes to stderr.
   void SetMessageBoxHost(MessageBoxHost* host) { m_pMessageBox = host; }
@@ -61,7 +63,7 @@ class CSerialComm {
 
   platform::CommHandle m_hComm;      // the open port, or empty
   platform::CommHandle m_hPrevComm;  // the handle held during the latest open attempt
-  std::string m_strPort;             // such as "Com4"
+  std::string m_strPort;             // the window's choice, such as "Com4"
 
  private:
   platform::CommHandle OpenConfigured(const std::string& path, platform::OpenFailure* failure) const;

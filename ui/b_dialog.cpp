@@ -22,8 +22,8 @@ int CBDialog::OnEraseBkgnd(QPainter& dc) {
   dc.fillRect(0, 0, W, H, palette().color(backgroundRole()));
   if (m_bmpBackground.isNull()) return 1;
 
-  const int w = m_bmpBackground.width();
-  const int h = m_bmpBackground.height();
+  const int w = BitmapSize(m_bmpBackground).width();
+  const int h = BitmapSize(m_bmpBackground).height();
   switch (m_nBackgroundMode) {
     case Tile:
       // Each copy is a whole client-sized block; past the bitmap's edge it draws

@@ -3,17 +3,32 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRect>
+#include <QRectF>
+#include <QSize>
 
 namespace brindel {
+
+namespace {
+
+// A block in window units as the bitmap's own pixels.
+QRectF InBitmapPixels(const QPixmap& bitmap, const QRect& block) {
+  const qreal ratio = bitmap.devicePixelRatio();
+  return {block.x() * ratio, block.y() * ratio, block.width() * ratio, block.height() * ratio};
+}
+
+}  // namespace
+
+QSize BitmapSize(const QPixmap& bitmap) { return bitmap.deviceIndependentSize().toSize(); }
 
 void BitBlt(QPainter& dc, int x, int y, int width, int height, const QPixmap& bitmap, int srcX,
             int srcY) {
   if (bitmap.isNull() || width <= 0 || height <= 0) return;
   const QRect wanted(srcX, srcY, width, height);
-  const QRect inside = wanted.intersected(bitmap.rect());
+  const QRect inside = wanted.intersected(QRect(QPoint(0, 0), BitmapSize(bitmap)));
   if (inside.isEmpty()) return;
   const QPoint target(x + (inside.left() - srcX), y + (inside.top() - srcY));
-  dc.drawPixmap(target, bitmap, inside);
+  // Drawn at the source's size divided by the bitmap's pixel ratio.
+  dc.drawPixmap(QPointF(target), bitmap, InBitmapPixels(bitmap, inside));
 }
 
 void StretchBlt(QPainter& dc, int x, int y, int width, int height, const QPixmap& bitmap, int srcX,
@@ -21,7 +36,7 @@ void StretchBlt(QPainter& dc, int x, int y, int width, int height, const QPixmap
   if (bitmap.isNull() || width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return;
   dc.save();
   dc.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  dc.drawPixmap(QRect(x, y, width, height), bitmap, QRect(srcX, srcY, srcWidth, srcHeight));
+  dc.drawPixmap(QRectF(x, y, width, height), bitmap, InBitmapPixels(bitmap, QRect(srcX, srcY, srcWidth, srcHeight)));
   dc.restore();
 }
 

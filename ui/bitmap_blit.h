@@ -1,11 +1,17 @@
 // The block copies of the platform's drawing layer, on a QPainter. A bitmap is
-// always copied as it is (opaque pixels, no smoothing when scaled).
+// always copied as it is (opaque pixels, no smoothing when scaled). Sizes and
+// positions are in window units: a double-size bitmap (pixel ratio 2) counts
+// at half its pixel size, so it covers what its original would.
 #pragma once
 
 class QPainter;
 class QPixmap;
+class QSize;
 
 namespace brindel {
+
+// The bitmap's size in window units.
+QSize BitmapSize(const QPixmap& bitmap);
 
 // Copies the width x height block at (srcX, srcY) of the bitmap to (x, y).
 // Only the part of the block that lies inside the bitmap is drawn; where the

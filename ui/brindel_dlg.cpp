@@ -8,6 +8,7 @@
 #include <QSlider>
 
 #include "dialog_fonts.h"
+#include "load_bitmap.h"
 #include "port_selection.h"
 #include "resource_paths.h"
 #include "state_codes.h"
@@ -107,7 +108,7 @@ bool CBrindelDlg::OnInitDialog() {
   UpdateIndicators(kInitialStateCode);
 
   m_nBackgroundMode = TopLeft;
-  m_bmpBackground = QPixmap(BitmapResourcePath(IDB_BACKGROUND));
+  m_bmpBackground = LoadBitmap(IDB_BACKGROUND, devicePixelRatioF());
 
   // The first tab stop takes the focus.
   if (QWidget* close = GetDlgItem(IDOK)) close->setFocus();

@@ -7,11 +7,11 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSlider>
 #include <QWidget>
 
 #include "dialog_fonts.h"
-#include "resource_paths.h"
+#include "load_bitmap.h"
+#include "trackbar_slider.h"
 
 namespace brindel {
 
@@ -38,7 +38,7 @@ QWidget* CreateWidget(QWidget& dialog, const ControlTemplate& control, const Dia
     }
     case ControlKind::Picture: {
       auto* picture = new QLabel(&dialog);
-      const QPixmap bitmap(BitmapResourcePath(control.bitmapId));
+      const QPixmap bitmap = LoadBitmap(control.bitmapId, dialog.devicePixelRatioF());
       if (!bitmap.isNull()) picture->setPixmap(bitmap);
       return picture;
     }
@@ -50,7 +50,7 @@ QWidget* CreateWidget(QWidget& dialog, const ControlTemplate& control, const Dia
       return label;
     }
     case ControlKind::Trackbar: {
-      auto* slider = new QSlider(Qt::Horizontal, &dialog);
+      auto* slider = new TrackbarSlider(&dialog);
       slider->setTickPosition(QSlider::NoTicks);
       return slider;
     }
@@ -86,8 +86,9 @@ void PlaceWidget(QWidget& widget, const ControlTemplate& control) {
     const auto* picture = static_cast<const QLabel*>(&widget);
     const QPixmap bitmap = picture->pixmap();
     if (!bitmap.isNull()) {
-      width = bitmap.width();
-      height = bitmap.height();
+      const QSize size = bitmap.deviceIndependentSize().toSize();
+      width = size.width();
+      height = size.height();
     }
   } else if (control.kind == ControlKind::DropDownList) {
     height = widget.sizeHint().height();

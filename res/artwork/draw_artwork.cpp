@@ -1,5 +1,6 @@
 // Draws the window's pictures and the application icon, and writes them in
-// the sizes and colour depths the window and its resources expect. Run it
+// the sizes and colour depths the window and its resources expect, each
+// bitmap also at double size for screens of pixel ratio 2 ("@2x"). Run it
 // through regenerate.sh; its output is committed, so a normal build never
 // needs it.
 #include "indexed_image.h"
@@ -13,6 +14,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QTextStream>
+#include <QTransform>
 
 #include <cmath>
 #include <cstdio>
@@ -24,7 +26,8 @@ namespace {
 
 using artwork::IndexedImage;
 
-// Window positions in pixels: dialog units times 6/4 across and 13/8 down.
+// Window positions in pixels: dialog units times 6/4 across and 13/8 down,
+// rounded to the nearest pixel as the dialog manager places controls.
 const QSize kBackgroundSize(380, 437);
 const int kLampPicture = 108;
 const QColor kDialogGrey(0xf0, 0xf0, 0xf0);
@@ -32,19 +35,21 @@ const QColor kDialogGrey(0xf0, 0xf0, 0xf0);
 struct Lamp {
     int bitmapId;
     QPoint topLeft;   // where the lit picture sits over the background
+    QPointF centre;   // of the lens, on the housing's axis
     QColor hot;       // centre of a lit lens
     QColor body;      // lit lens
     QColor rim;       // edge of a lit lens
     QColor darkCentre; // unlit lens, tinted by its coloured glass
     QColor darkEdge;
-    QPointF centre() const { return QPointF(topLeft) + QPointF(kLampPicture / 2.0, kLampPicture / 2.0); }
 };
 
-const Lamp kRed{147, {136, 60}, QColor(0xff, 0xf1, 0xd8), QColor(0xff, 0x2a, 0x1c), QColor(0xa8, 0x0a, 0x08),
+// Red and amber sit at x 137 (91 units), a pixel right of their lens's box, so
+// their pictures hold the lens one pixel left of centre.
+const Lamp kRed{147, {137, 60}, {190, 114}, QColor(0xff, 0xf1, 0xd8), QColor(0xff, 0x2a, 0x1c), QColor(0xa8, 0x0a, 0x08),
                 QColor(0x5c, 0x1a, 0x17), QColor(0x24, 0x08, 0x07)};
-const Lamp kAmber{148, {136, 180}, QColor(0xff, 0xfa, 0xdc), QColor(0xff, 0xa8, 0x00), QColor(0xc4, 0x5c, 0x00),
+const Lamp kAmber{148, {137, 180}, {190, 234}, QColor(0xff, 0xfa, 0xdc), QColor(0xff, 0xa8, 0x00), QColor(0xc4, 0x5c, 0x00),
                   QColor(0x5a, 0x3a, 0x0c), QColor(0x22, 0x14, 0x04)};
-const Lamp kGreen{146, {135, 302}, QColor(0xee, 0xff, 0xf6), QColor(0x12, 0xe0, 0x8c), QColor(0x00, 0x84, 0x52),
+const Lamp kGreen{146, {135, 302}, {189, 356}, QColor(0xee, 0xff, 0xf6), QColor(0x12, 0xe0, 0x8c), QColor(0x00, 0x84, 0x52),
                   QColor(0x12, 0x44, 0x30), QColor(0x05, 0x1a, 0x12)};
 const Lamp *const kLamps[] = {&kRed, &kAmber, &kGreen};
 
@@ -60,16 +65,16 @@ const double kGlowRadius = 53.0; // stays inside the 108 x 108 picture
 const QRectF kHousing(122, 46, 136, 378);
 const QRectF kBackboard(94, 20, 192, 412);
 
-// Pedestrian pictures: walk at (379, 325), the others at (381, 325). The
+// Pedestrian pictures: walk at (380, 325), the others at (381, 325). The
 // frame is placed in window coordinates so that all three line up.
-const QPoint kWalkAt(379, 325);
+const QPoint kWalkAt(380, 325);
 const QSize kWalkSize(125, 124);
 const QPoint kDontWalkAt(381, 325);
 const QSize kDontWalkSize(125, 125);
 const QPoint kPedDarkAt(381, 325);
 const QSize kPedDarkSize(125, 124);
 const QRectF kPedFrame(381, 325, 123, 124);
-const QRect kPedRegion(379, 325, 127, 125); // union of the three pictures
+const QRect kPedRegion(380, 325, 126, 125); // union of the three pictures
 const QColor kWalkGreen(0x35, 0xf0, 0x9a);
 const QColor kHandOrange(0xff, 0x8c, 0x1a);
 
@@ -185,7 +190,7 @@ void drawHousing(QPainter &p)
 
 void drawLens(QPainter &p, const Lamp &lamp, bool lit)
 {
-    const QPointF c = lamp.centre();
+    const QPointF c = lamp.centre;
     p.setPen(Qt::NoPen);
 
     // Bezel: a dark ring that holds the lens.
@@ -264,7 +269,7 @@ void drawLens(QPainter &p, const Lamp &lamp, bool lit)
 // hood reads as projecting towards the viewer.
 void drawVisor(QPainter &p, const Lamp &lamp)
 {
-    const QPointF c = lamp.centre();
+    const QPointF c = lamp.centre;
     const QPointF outerCentre = c + QPointF(0, -kVisorLift);
     QPainterPath wedge;
     wedge.moveTo(c);
@@ -305,13 +310,15 @@ void drawVisor(QPainter &p, const Lamp &lamp)
     p.restore();
 }
 
-// The whole background, with one lamp lit or none (lit < 0).
-QImage signalScene(int lit)
+// The whole background, with one lamp lit or none (lit < 0), drawn `scale`
+// times the window's size.
+QImage signalScene(int lit, int scale)
 {
-    QImage img(kBackgroundSize, QImage::Format_RGB32);
+    QImage img(kBackgroundSize * scale, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
     drawBackboard(p);
     drawHousing(p);
     for (int i = 0; i < 3; ++i) {
@@ -378,13 +385,15 @@ QPainterPath raisedHand(QPointF o)
 
 enum class PedSymbol { None, Walk, DontWalk };
 
-// The pedestrian housing in window coordinates over kPedRegion.
-QImage pedestrianScene(PedSymbol symbol)
+// The pedestrian housing in window coordinates over kPedRegion, drawn
+// `scale` times the window's size.
+QImage pedestrianScene(PedSymbol symbol, int scale)
 {
-    QImage img(kPedRegion.size(), QImage::Format_RGB32);
+    QImage img(kPedRegion.size() * scale, QImage::Format_RGB32);
     img.fill(kDialogGrey);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
     p.translate(-kPedRegion.topLeft());
 
     QPainterPath frame;
@@ -409,13 +418,14 @@ QImage pedestrianScene(PedSymbol symbol)
         {
             QPainter g(&glow);
             g.setRenderHint(QPainter::Antialiasing);
+            g.scale(scale, scale);
             g.translate(-kPedRegion.topLeft());
             g.fillPath(shape, colour);
         }
-        glow = blurred(glow, 3);
+        glow = blurred(glow, 3 * scale);
         p.save();
         p.resetTransform();
-        p.setClipPath(face.translated(-kPedRegion.topLeft()));
+        p.setClipPath(QTransform::fromScale(scale, scale).map(face.translated(-kPedRegion.topLeft())));
         p.setOpacity(walk ? 0.75 : 0.8);
         p.drawImage(0, 0, glow);
         p.restore();
@@ -439,16 +449,17 @@ QFont bannerFont(int pixelSize, bool bold)
     return f;
 }
 
-QImage banner()
+QImage banner(int scale)
 {
-    QImage img(kBannerSize, QImage::Format_RGB32);
+    QImage img(kBannerSize * scale, QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(scale, scale);
     QLinearGradient bg(0, 0, 0, kBannerSize.height());
     bg.setColorAt(0, QColor(0x2d, 0x33, 0x39));
     bg.setColorAt(1, QColor(0x17, 0x1a, 0x1e));
-    p.fillRect(img.rect(), bg);
+    p.fillRect(QRect(QPoint(0, 0), kBannerSize), bg);
 
     // Red, amber and green rule along the top edge.
     const int third = kBannerSize.width() / 3;
@@ -587,9 +598,15 @@ void check(bool ok, const QString &what)
     failed = failed || !ok;
 }
 
-void writeIndexed(const QString &dir, int id, const IndexedImage &img, int bits)
+// Where bitmap `id` is written: "@2x" marks the double-size drawing, as Qt
+// names the variants it picks for high pixel ratios.
+QString bitmapPath(const QString &dir, int id, int scale)
 {
-    const QString path = QStringLiteral("%1/bitmaps/bmp%2.bmp").arg(dir).arg(id);
+    return QStringLiteral("%1/bitmaps/bmp%2%3.bmp").arg(dir).arg(id).arg(scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale));
+}
+
+void writeIndexed(const QString &path, const IndexedImage &img, int bits)
+{
     check(artwork::writeIndexedBmp(path, img, bits),
           QStringLiteral("write %1 (%2 colours used of %3)").arg(path).arg(img.palette.size()).arg(1 << bits));
 }
@@ -601,6 +618,93 @@ QImage reread(const QString &path, QSize expected)
     check(!img.isNull() && img.size() == expected,
           QStringLiteral("read back %1 as %2 x %3").arg(path).arg(img.width()).arg(img.height()));
     return img;
+}
+
+// Every bitmap of the window, `scale` times its size.
+void drawBitmaps(const QString &dir, int scale)
+{
+    auto path = [&](int id) { return bitmapPath(dir, id, scale); };
+
+    // Background and the three lit lamps that cover its unlit ones.
+    const QImage scene = signalScene(-1, scale);
+    const IndexedImage background = artwork::reducePalette(scene, 256);
+    writeIndexed(path(143), background, 8);
+    for (int i = 0; i < 3; ++i) {
+        const Lamp &lamp = *kLamps[i];
+        const QPoint at = lamp.topLeft * scale;
+        const QSize size(kLampPicture * scale, kLampPicture * scale);
+        const IndexedImage lit = overlay(crop(signalScene(i, scale), at, size), crop(scene, at, size),
+                                         cropIndexed(background, at, size), 256);
+        writeIndexed(path(lamp.bitmapId), lit, 8);
+    }
+
+    // Dark lamp panel: shown when no lamp is lit, under the pedestrian pictures.
+    QImage darkPanel(kLampPicture * scale, kLampPicture * scale, QImage::Format_RGB32);
+    darkPanel.fill(QColor(0x06, 0x06, 0x07));
+    writeIndexed(path(149), artwork::reducePalette(darkPanel, 256), 8);
+
+    // Pedestrian pictures share one housing; its colours come from the dark one.
+    const QImage pedDark = pedestrianScene(PedSymbol::None, scale);
+    const IndexedImage pedBase = artwork::reducePalette(pedDark, 8);
+    auto pedPicture = [&](PedSymbol symbol, QPoint at, QSize size, int colours) {
+        const QPoint local = (at - kPedRegion.topLeft()) * scale;
+        size *= scale;
+        return overlay(crop(pedestrianScene(symbol, scale), local, size), crop(pedDark, local, size),
+                       cropIndexed(pedBase, local, size), colours);
+    };
+    writeIndexed(path(142), pedPicture(PedSymbol::None, kPedDarkAt, kPedDarkSize, 16), 4);
+    writeIndexed(path(131), pedPicture(PedSymbol::Walk, kWalkAt, kWalkSize, 16), 4);
+    writeIndexed(path(130), pedPicture(PedSymbol::DontWalk, kDontWalkAt, kDontWalkSize, 256), 8);
+
+    check(artwork::writeTrueColourBmp(path(151), banner(scale)), QStringLiteral("write ") + path(151));
+}
+
+// Reads the bitmaps back and checks that each lit lamp matches the
+// background wherever it does not show the lamp itself, and that each
+// pedestrian picture shows the dark panel's frame where the two overlap.
+void checkBitmaps(const QString &dir, int scale)
+{
+    auto path = [&](int id) { return bitmapPath(dir, id, scale); };
+    const QImage bg = reread(path(143), kBackgroundSize * scale);
+    for (const Lamp *lamp : kLamps) {
+        const QImage lit = reread(path(lamp->bitmapId), QSize(kLampPicture, kLampPicture) * scale);
+        int differing = 0, outside = 0;
+        for (int y = 0; y < lit.height(); ++y)
+            for (int x = 0; x < lit.width(); ++x) {
+                const QPointF window = QPointF(lamp->topLeft) + QPointF(x + 0.5, y + 0.5) / scale;
+                const QPointF d = window - lamp->centre;
+                if (std::hypot(d.x(), d.y()) <= kGlowRadius + 1)
+                    continue;
+                ++outside;
+                differing += lit.pixel(x, y) != bg.pixel(lamp->topLeft * scale + QPoint(x, y));
+            }
+        check(differing == 0, QStringLiteral("lamp %1 matches the background outside its glow (%2 of %3 pixels differ)")
+                                  .arg(path(lamp->bitmapId)).arg(differing).arg(outside));
+    }
+    reread(path(149), QSize(kLampPicture, kLampPicture) * scale);
+    const QImage pedDark = reread(path(142), kPedDarkSize * scale);
+    const struct {
+        int id;
+        QPoint at;
+        QSize size;
+    } symbols[] = {{131, kWalkAt, kWalkSize}, {130, kDontWalkAt, kDontWalkSize}};
+    for (const auto &symbol : symbols) {
+        const QImage shown = reread(path(symbol.id), symbol.size * scale);
+        // The frame: the overlap with the dark panel, outside its black face.
+        const QRect overlap = QRect(symbol.at, symbol.size).intersected(QRect(kPedDarkAt, kPedDarkSize));
+        const QRectF face = kPedFrame.adjusted(6, 6, -6, -6);
+        int differing = 0;
+        for (int y = overlap.top() * scale; y < (overlap.bottom() + 1) * scale; ++y)
+            for (int x = overlap.left() * scale; x < (overlap.right() + 1) * scale; ++x) {
+                if (face.contains(QPointF(x + 0.5, y + 0.5) / scale))
+                    continue;
+                const QPoint window(x, y);
+                differing += shown.pixel(window - symbol.at * scale) != pedDark.pixel(window - kPedDarkAt * scale);
+            }
+        check(differing == 0, QStringLiteral("%1 shows the dark panel's frame (%2 pixels differ)")
+                                  .arg(path(symbol.id)).arg(differing));
+    }
+    reread(path(151), kBannerSize * scale);
 }
 
 } // namespace
@@ -616,78 +720,28 @@ int main(int argc, char *argv[])
     const QString dir = QDir::cleanPath(args.at(1));
     QDir().mkpath(dir + QStringLiteral("/bitmaps"));
 
-    // Background and the three lit lamps that cover its unlit ones.
-    const QImage scene = signalScene(-1);
-    const IndexedImage background = artwork::reducePalette(scene, 256);
-    writeIndexed(dir, 143, background, 8);
-    for (int i = 0; i < 3; ++i) {
-        const Lamp &lamp = *kLamps[i];
-        const QSize size(kLampPicture, kLampPicture);
-        const IndexedImage lit = overlay(crop(signalScene(i), lamp.topLeft, size), crop(scene, lamp.topLeft, size),
-                                         cropIndexed(background, lamp.topLeft, size), 256);
-        writeIndexed(dir, lamp.bitmapId, lit, 8);
+    for (int scale : {1, 2}) {
+        drawBitmaps(dir, scale);
+        checkBitmaps(dir, scale);
     }
-
-    // Dark lamp panel: shown when no lamp is lit, under the pedestrian pictures.
-    QImage darkPanel(kLampPicture, kLampPicture, QImage::Format_RGB32);
-    darkPanel.fill(QColor(0x06, 0x06, 0x07));
-    writeIndexed(dir, 149, artwork::reducePalette(darkPanel, 256), 8);
-
-    // Pedestrian pictures share one housing; its colours come from the dark one.
-    const QImage pedDark = pedestrianScene(PedSymbol::None);
-    const IndexedImage pedBase = artwork::reducePalette(pedDark, 8);
-    auto pedPicture = [&](PedSymbol symbol, QPoint at, QSize size, int colours) {
-        const QPoint local = at - kPedRegion.topLeft();
-        return overlay(crop(pedestrianScene(symbol), local, size), crop(pedDark, local, size),
-                       cropIndexed(pedBase, local, size), colours);
-    };
-    writeIndexed(dir, 142, pedPicture(PedSymbol::None, kPedDarkAt, kPedDarkSize, 16), 4);
-    writeIndexed(dir, 131, pedPicture(PedSymbol::Walk, kWalkAt, kWalkSize, 16), 4);
-    writeIndexed(dir, 130, pedPicture(PedSymbol::DontWalk, kDontWalkAt, kDontWalkSize, 256), 8);
-
-    const QString bannerPath = dir + QStringLiteral("/bitmaps/bmp151.bmp");
-    check(artwork::writeTrueColourBmp(bannerPath, banner()), QStringLiteral("write ") + bannerPath);
 
     const QString iconPath = dir + QStringLiteral("/brindel.ico");
     check(artwork::writeIcon(iconPath, {iconImage(32), iconImage(16)}), QStringLiteral("write ") + iconPath);
     const QString pngPath = dir + QStringLiteral("/brindel.png");
     check(iconImage(256).save(pngPath, "PNG"), QStringLiteral("write ") + pngPath);
-
-    // Read everything back and check that each lit lamp matches the
-    // background wherever it does not show the lamp itself.
-    auto bmp = [&](int id) { return dir + QStringLiteral("/bitmaps/bmp%1.bmp").arg(id); };
-    const QImage bg = reread(bmp(143), kBackgroundSize);
-    for (const Lamp *lamp : kLamps) {
-        const QImage lit = reread(bmp(lamp->bitmapId), QSize(kLampPicture, kLampPicture));
-        int differing = 0, outside = 0;
-        for (int y = 0; y < kLampPicture; ++y)
-            for (int x = 0; x < kLampPicture; ++x) {
-                const QPointF d = QPointF(x + 0.5, y + 0.5) - QPointF(kLampPicture / 2.0, kLampPicture / 2.0);
-                if (std::hypot(d.x(), d.y()) <= kGlowRadius + 1)
-                    continue;
-                ++outside;
-                differing += lit.pixel(x, y) != bg.pixel(lamp->topLeft + QPoint(x, y));
-            }
-        check(differing == 0, QStringLiteral("lamp %1 matches the background outside its glow (%2 of %3 pixels differ)")
-                                  .arg(lamp->bitmapId).arg(differing).arg(outside));
-    }
-    reread(bmp(149), QSize(kLampPicture, kLampPicture));
-    const QImage walk = reread(bmp(131), kWalkSize);
-    const QImage dontWalk = reread(bmp(130), kDontWalkSize);
-    const QImage pedDarkRead = reread(bmp(142), kPedDarkSize);
-    const QImage bannerRead = reread(bannerPath, kBannerSize);
-    const QImage icon = reread(iconPath, QSize(32, 32));
+    reread(iconPath, QSize(32, 32));
     reread(pngPath, QSize(256, 256));
 
     if (args.size() > 2) {
         // The window as it looks with the red lamp and the walk symbol lit.
+        auto bmp = [&](int id) { return QImage(bitmapPath(dir, id, 1)); };
         QImage window(524, 496, QImage::Format_RGB32);
         window.fill(kDialogGrey);
         QPainter p(&window);
-        p.drawImage(0, 0, bg);
-        p.drawImage(kRed.topLeft, QImage(bmp(kRed.bitmapId)));
-        p.drawImage(0, 433, bannerRead);
-        p.drawImage(kWalkAt, walk);
+        p.drawImage(0, 0, bmp(143));
+        p.drawImage(kRed.topLeft, bmp(kRed.bitmapId));
+        p.drawImage(0, 434, bmp(151));
+        p.drawImage(kWalkAt, bmp(131));
         p.end();
         check(window.save(args.at(2)), QStringLiteral("write preview ") + args.at(2));
     }

@@ -12,6 +12,7 @@
 #include "fuzz_support.h"
 #include "port_path.h"
 #include "serial_comm.h"
+#include "settings_text.h"
 
 using brindel::fuzz::Check;
 using brindel::fuzz::Printable;
@@ -49,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!rawName) {
     brindel::CSerialComm comm(file);
     comm.m_strPort = "Com4";
-    comm.ReadPortSetting();
-    name = comm.m_strPort;
+    name = comm.ReadPortSetting();
   }
 
   const int number = brindel::platform::ComPortNumber(name);
@@ -69,11 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (number > 0) {
     // The platform's own N-th port, the override, or a device the file maps
-    // the name to, which then stands in the file as it is.
+    // the name to, which then stands in the file as it is or as a name under /dev.
     const std::string own = "/dev/ttyS" + std::to_string(number - 1);
     const std::string fallback = override.empty() ? own : override;
-    Check(path == fallback || (!path.empty() && settings.find(path) != std::string::npos),
-          "ComN name " + Printable(name) + " -> " + Printable(path));
+    const std::string text = brindel::DecodeSettingsText(settings);
+    const bool mapped = !path.empty() && (text.find(path) != std::string::npos ||
+                                          (path.starts_with("/dev/") && text.find(path.substr(5)) != std::string::npos));
+    Check(path == fallback || mapped, "ComN name " + Printable(name) + " -> " + Printable(path));
   }
   return 0;
 }

@@ -32,11 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(hasOtherCase == has && otherCase == (has ? found : std::string{}),
         "lookup depends on the case of the names: " + Printable(found) + " vs " + Printable(otherCase));
 
-  // The port wrapper takes exactly this value, starting from its current name.
+  // The port wrapper opens exactly this value, its own name standing in, and
+  // keeps its own name.
   brindel::CSerialComm comm(file);
   comm.m_strPort = "Com4";
-  comm.ReadPortSetting();
-  Check(comm.m_strPort == value, "ReadPortSetting disagrees: " + Printable(comm.m_strPort));
+  const std::string toOpen = comm.ReadPortSetting();
+  Check(toOpen == value, "ReadPortSetting disagrees: " + Printable(toOpen));
+  Check(comm.m_strPort == "Com4", "ReadPortSetting changed the chosen name: " + Printable(comm.m_strPort));
 
   // A [Serial] section put in front wins whatever follows.
   const std::string lead = "[Serial]\nSerPort=Com9\n";

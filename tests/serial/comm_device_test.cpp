@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <ostream>
 
 #include "pty_peer.h"
 #include "serial_comm.h"
@@ -31,7 +32,8 @@ TEST(CommDevice, LineSettingsAsTheBoardExpects) {
   termios cooked{};
   ASSERT_EQ(::tcgetattr(peer.KeeperFd(), &cooked), 0);
   cooked.c_lflag |= ECHO | ICANON | ISIG | IEXTEN;
-  cooked.c_iflag |= ICRNL | IXON | INPCK;
+  cooked.c_iflag |= ICRNL | IXON | PARMRK | BRKINT;
+  cooked.c_iflag &= ~(INPCK | IGNPAR | IGNBRK);
   cooked.c_oflag |= OPOST | ONLCR;
   cooked.c_cflag |= PARENB | CSTOPB;
   ::cfsetospeed(&cooked, B9600);
@@ -49,14 +51,66 @@ TEST(CommDevice, LineSettingsAsTheBoardExpects) {
   EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
   EXPECT_EQ(tio.c_cflag & (CREAD | CLOCAL), static_cast<tcflag_t>(CREAD | CLOCAL));
   EXPECT_EQ(tio.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
-  EXPECT_EQ(tio.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | IXANY | INPCK | PARMRK), 0u);
-  EXPECT_EQ(tio.c_iflag & IGNPAR, static_cast<tcflag_t>(IGNPAR));
+  EXPECT_EQ(tio.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | IXANY | PARMRK), 0u);
   EXPECT_EQ(tio.c_oflag & OPOST, 0u);
 
   CommTimeouts timeouts;
   ASSERT_TRUE(GetCommTimeouts(port, timeouts));
   EXPECT_EQ(timeouts.ReadTotalTimeoutMultiplier, 20);
   EXPECT_EQ(timeouts.WriteTotalTimeoutConstant, 1000);
+}
+
+// What the Linux line discipline does with a received byte that carries a
+// framing or parity error (TTY_FRAME, TTY_PARITY), after
+// n_tty_receive_parity_error() in drivers/tty/n_tty.c: the error is looked at
+// only under INPCK; without it the byte is delivered as if it were good. The
+// serial core agrees: uart_insert_char() sees the error bits only when INPCK
+// put them in read_status_mask, and IGNPAR then discards the byte.
+enum class ErrorByte { Delivered, Dropped, AsNul, MarkedFfNul };
+
+void PrintTo(ErrorByte handling, std::ostream* os) {
+  constexpr const char* kNames[] = {"delivered", "dropped", "as NUL", "marked FF NUL"};
+  *os << kNames[static_cast<int>(handling)];
+}
+
+ErrorByte KernelHandling(tcflag_t iflag) {
+  if ((iflag & INPCK) == 0) return ErrorByte::Delivered;
+  if ((iflag & IGNPAR) != 0) return ErrorByte::Dropped;
+  if ((iflag & PARMRK) != 0) return ErrorByte::MarkedFfNul;
+  return ErrorByte::AsNul;
+}
+
+TEST(CommDevice, KernelDropsBytesWithLineErrors) {
+  // The rule above for each combination, so a change to it shows here.
+  const struct {
+    tcflag_t iflag;
+    ErrorByte handling;
+  } rule[] = {
+      {0, ErrorByte::Delivered},
+      {IGNPAR, ErrorByte::Delivered},  // IGNPAR alone does nothing
+      {IGNPAR | PARMRK, ErrorByte::Delivered},
+      {INPCK, ErrorByte::AsNul},
+      {INPCK | PARMRK, ErrorByte::MarkedFfNul},
+      {INPCK | IGNPAR, ErrorByte::Dropped},
+      {INPCK | IGNPAR | PARMRK, ErrorByte::Dropped},
+  };
+  for (const auto& r : rule) EXPECT_EQ(KernelHandling(r.iflag), r.handling) << std::hex << r.iflag;
+
+  test::PtyPeer peer;
+  ASSERT_TRUE(peer.Ok());
+  termios before{};
+  ASSERT_EQ(::tcgetattr(peer.KeeperFd(), &before), 0);
+  before.c_iflag &= ~(INPCK | IGNPAR | IGNBRK);
+  before.c_iflag |= BRKINT;
+  ASSERT_EQ(::tcsetattr(peer.KeeperFd(), TCSANOW, &before), 0);
+
+  CommHandle port = OpenTargetLine(peer.SlavePath());
+  ASSERT_TRUE(port.IsOpen());
+  termios tio{};
+  ASSERT_EQ(::tcgetattr(peer.KeeperFd(), &tio), 0);  // as the line discipline has it
+  EXPECT_EQ(KernelHandling(tio.c_iflag), ErrorByte::Dropped) << std::hex << tio.c_iflag;
+  // A break: n_tty_receive_break() returns at once under IGNBRK.
+  EXPECT_EQ(tio.c_iflag & IGNBRK, static_cast<tcflag_t>(IGNBRK));
 }
 
 TEST(CommDevice, AllByteValuesPassUnchangedBothWays) {

@@ -10,7 +10,9 @@ namespace {
 
 TEST(PortPath, NamesToDevices) {
   test::TempCwd cwd;
-  cwd.WriteFile("Kandrel.ini", "[Ports]\ncom4 = /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\nCom6=\n");
+  cwd.WriteFile("Kandrel.ini",
+                "[Ports]\ncom4 = /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\nCom6=\n"
+                "Com3=null\nCom5=pts/4\n");
   struct Case {
     std::string name;
     std::string override;
@@ -22,6 +24,8 @@ TEST(PortPath, NamesToDevices) {
       {"cOm12", "", "/dev/ttyS11"},
       {"Com4", "", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"},  // mapped, no length limit
       {"Com6", "", "/dev/ttyS5"},                                                       // empty mapping ignored
+      {"Com3", "", "/dev/null"},     // a mapped name is a device name, never a file here
+      {"Com5", "/dev/pts/9", "/dev/pts/4"},
       {"Com2", "/dev/pts/9", "/dev/pts/9"},                                             // demo override
       {"Com4", "/dev/pts/9", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"},
       {"Com0", "", "/dev/Com0"},

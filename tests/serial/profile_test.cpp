@@ -5,9 +5,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "process_stats.h"
 #include "serial_comm.h"
+#include "settings_text.h"
 #include "temp_dir.h"
 
 namespace brindel {
@@ -18,7 +20,7 @@ using namespace std::string_literals;
 struct SettingsCase {
   const char* name;
   std::string content;
-  std::string expected;  // m_strPort after ReadPortSetting, starting from "Com4"
+  std::string expected;  // the name ReadPortSetting gives, the window's choice being "Com4"
 };
 
 std::vector<SettingsCase> SettingsCases() {
@@ -35,7 +37,7 @@ std::vector<SettingsCase> SettingsCases() {
       {"key before any section", "SerPort=Com7\n[Serial]\n", "Com4"},
       {"missing section", "[Other]\nx=y\n", "Com4"},
       {"a NUL ends the value", "[Serial]\nSerPort=Com1\0/../x\n"s, "Com1"},
-      {"binary junk around the entry", "\xff\xfe\x00\x01[\n]]]\n=\n[Serial]\n\x80\x81=\x82\nSerPort=Com8\n"s,
+      {"binary junk around the entry", "\x01\xff\xfe\x00[\n]]]\n=\n[Serial]\n\x80\x81=\x82\nSerPort=Com8\n"s,
        "Com8"},
       {"a line just inside the read limit", "[Serial]\nJunk=" + std::string(kProfileReadLimit - 40, 'x') +
        "\nSerPort=Com1\n", "Com1"},
@@ -55,8 +57,8 @@ TEST(SettingsFile, ReadPortSettingCases) {
     cwd.WriteFile("Kandrel.ini", c.content);
     CSerialComm comm;
     comm.m_strPort = "Com4";
-    comm.ReadPortSetting();
-    EXPECT_EQ(comm.m_strPort, c.expected);
+    EXPECT_EQ(comm.ReadPortSetting(), c.expected);
+    EXPECT_EQ(comm.m_strPort, "Com4") << "the window's choice stays";
   }
 }
 
@@ -64,12 +66,61 @@ TEST(SettingsFile, MissingOrUnusableFileKeepsTheName) {
   test::TempCwd cwd;
   CSerialComm comm;
   comm.m_strPort = "Com4";
-  comm.ReadPortSetting();  // no file at all
-  EXPECT_EQ(comm.m_strPort, "Com4");
+  EXPECT_EQ(comm.ReadPortSetting(), "Com4");  // no file at all
 
   std::filesystem::create_directory(cwd.Path() / "Kandrel.ini");  // a directory in its place
-  comm.ReadPortSetting();
-  EXPECT_EQ(comm.m_strPort, "Com4");
+  EXPECT_EQ(comm.ReadPortSetting(), "Com4");
+}
+
+// The same ASCII text as UTF-16 code units, mark first.
+std::string Utf16(std::string_view ascii, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF"s : "\xFF\xFE"s;
+  for (char c : ascii) out += bigEndian ? "\0"s + c : std::string(1, c) + '\0';
+  return out;
+}
+
+TEST(SettingsFile, EditorsEncodingsAreReadAsTheirText) {
+  const std::string text = "[Serial]\r\nSerPort=Com2\r\n";
+  const struct {
+    const char* name;
+    std::string content;
+    std::string expected;
+  } files[] = {
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + text, "Com2"},
+      {"UTF-16 little-endian with its mark", Utf16(text, false), "Com2"},
+      {"UTF-16 big-endian with its mark", Utf16(text, true), "Com2"},
+      {"UTF-16 without a final line break", Utf16("[Serial]\nSerPort=ttyUSB3", false), "ttyUSB3"},
+      {"UTF-16 value cut to nine characters", Utf16("[Serial]\nSerPort=ttyUSB0123", true), "ttyUSB012"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    test::TempCwd cwd;
+    cwd.WriteFile("Kandrel.ini", f.content);
+    CSerialComm comm;
+    comm.m_strPort = "Com4";
+    EXPECT_EQ(comm.ReadPortSetting(), f.expected);
+  }
+}
+
+TEST(SettingsText, DecodesMarkedTextOnly) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"no mark: byte for byte", "Serial\xFF\xFE\0x"s, "Serial\xFF\xFE\0x"s},
+      {"UTF-8 mark removed", "\xEF\xBB\xBF[a]", "[a]"},
+      {"UTF-8 mark only at the start", "a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},
+      {"UTF-16LE accented letter", "\xFF\xFE\xE9\0"s, "\xC3\xA9"},
+      {"UTF-16BE three-byte character", "\xFE\xFF\x20\xAC", "\xE2\x82\xAC"},
+      {"UTF-16LE surrogate pair", "\xFF\xFE\x3D\xD8\x00\xDE"s, "\xF0\x9F\x98\x80"},
+      {"UTF-16LE lone high surrogate", "\xFF\xFE\x3D\xD8" "A\0"s, "\xEF\xBF\xBD" "A"},
+      {"UTF-16BE lone low surrogate", "\xFE\xFF\xDE\x00"s, "\xEF\xBF\xBD"},
+      {"UTF-16 odd last byte dropped", "\xFF\xFE" "A\0B"s, "A"},
+      {"UTF-16 NUL stays a NUL", "\xFF\xFE" "A\0\0\0B\0"s, "A\0B"s},
+      {"mark alone", "\xFF\xFE", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeSettingsText(c.bytes), c.text) << c.name;
 }
 
 // Loose bounds: a 1 GiB sparse file took 30 s and 2 GB of memory when it was read whole.

@@ -35,8 +35,24 @@ TEST_F(OpenPortTest, SettingsFileNameWinsOverTheChosenName) {
   cwd.WriteFile("Kandrel.ini", "[Serial]\nSerPort=" + peer.DevName() + "\n");
   CSerialComm comm = Comm("Com5");
   ASSERT_TRUE(comm.OpenPort());
-  EXPECT_EQ(comm.m_strPort, peer.DevName());
+  EXPECT_EQ(comm.m_strPort, "Com5") << "the chosen name stays";
   EXPECT_EQ(comm.DevicePath(), peer.SlavePath());
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(OpenPortTest, OnceTheSettingIsRemovedTheChosenPortIsOpened) {
+  test::PtyPeer chosen;
+  ASSERT_TRUE(chosen.Ok());
+  const std::string ports = "[Ports]\nCom5=" + chosen.SlavePath() + "\n";
+  cwd.WriteFile("Kandrel.ini", "[Serial]\nSerPort=" + peer.DevName() + "\n" + ports);
+  CSerialComm comm = Comm("Com5");
+  ASSERT_TRUE(comm.OpenPort());
+  EXPECT_EQ(comm.DevicePath(), peer.SlavePath()) << "the entry wins";
+  platform::CloseHandle(comm.m_hComm);
+
+  cwd.WriteFile("Kandrel.ini", ports);
+  ASSERT_TRUE(comm.OpenPort());
+  EXPECT_EQ(comm.DevicePath(), chosen.SlavePath()) << "no entry: the chosen port";
   EXPECT_TRUE(boxes.shown.empty());
 }
 

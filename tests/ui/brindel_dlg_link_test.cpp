@@ -144,6 +144,24 @@ TEST_F(BrindelDlgLink, ThePortChosenInTheListIsTheOneOpened) {
   EXPECT_EQ(Status(), "Target Connected");
 }
 
+TEST_F(BrindelDlgLink, ASerPortEntryWinsUntilRemovedThenTheShownPortIsOpened) {
+  test::PtyPeer named;
+  ASSERT_TRUE(named.Ok());
+  const std::string ports = "[Ports]\nCom4=" + peer.SlavePath() + "\n";
+  cwd.WriteFile("Kandrel.ini", "[Serial]\nSerPort=" + named.DevName() + "\n" + ports);
+  Click(IDC_RUN);
+  EXPECT_EQ(named.Receive(1000), Bytes{50}) << "the entry's port";
+  EXPECT_TRUE(ReceivedWithin(200).empty());
+  Click(IDC_STOP);
+
+  cwd.WriteFile("Kandrel.ini", ports);
+  Click(IDC_RUN);
+  EXPECT_EQ(Received(), Bytes{50}) << "the shown port once the entry is gone";
+  EXPECT_EQ(Status(), "Target Connected");
+  EXPECT_EQ(dlg->m_comboPort->currentText(), "COM4");
+  EXPECT_TRUE(named.Receive(200).empty());
+}
+
 TEST_F(BrindelDlgLink, FailedOpenShowsTheBoxWhileTicksGoOn) {
   // A device name that looks like markup must be shown as written.
   cwd.WriteFile("Kandrel.ini", "[Ports]\nCom4=" + (cwd.Path() / "no-such-<b>tty").string() + "\n");

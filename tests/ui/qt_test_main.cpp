@@ -6,6 +6,9 @@
 int main(int argc, char** argv) {
   // Test discovery runs this program too, outside the tests' environment.
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef BRINDEL_TEST_SCALE_FACTOR
+  qputenv("QT_SCALE_FACTOR", BRINDEL_TEST_SCALE_FACTOR);  // this program's tests are about that scale
+#endif
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
