@@ -57,6 +57,9 @@ bool FindProfileValue(std::string_view section, std::string_view key, const std:
                       std::string& value) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return false;  // a directory or a device in its place
+  std::ifstream source(file, std::ios::binary);
+  if (!source) return false;
+  std::istringstream in(DecodeSettingsText(ReadBoundedPrefix(source)));
 
   bool inSection = false;
   std::string line;
