@@ -91,7 +91,7 @@ class CommHandle {
   bool exclusive_ = false;    // holds the device's exclusive lock
   CommTimeouts timeouts_{};
 
-  static constexpr NativeHandle InvalidNative() noexcept {
+  static NativeHandle InvalidNative() noexcept {
 #ifdef _WIN32
     return reinterpret_cast<NativeHandle>(-1);
 #else
@@ -146,5 +146,8 @@ bool WriteFile(const CommHandle& handle, std::span<const std::uint8_t> bytes);
 
 // Closes the device (no effect on an empty handle) and leaves the handle empty.
 void CloseHandle(CommHandle& handle) noexcept;
+
+// The operating system's words for an error number of OpenFailure::osError.
+std::string DescribeOsError(int osError);
 
 }  // namespace brindel::platform

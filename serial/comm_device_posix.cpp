@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <utility>
 
@@ -328,5 +329,7 @@ bool WriteFile(const CommHandle& handle, std::span<const std::uint8_t> bytes) {
 }
 
 void CloseHandle(CommHandle& handle) noexcept { handle.Release(); }
+
+std::string DescribeOsError(int osError) { return std::strerror(osError); }
 
 }  // namespace brindel::platform

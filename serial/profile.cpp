@@ -29,7 +29,7 @@ std::string_view Unquote(std::string_view value) {
   return value;
 }
 
-std::string CutTo(std::string_view value, std::size_t bufferSize) {
+[[maybe_unused]] std::string CutTo(std::string_view value, std::size_t bufferSize) {
   const std::size_t room = bufferSize == 0 ? 0 : bufferSize - 1;
   return std::string(value.substr(0, room));
 }
@@ -68,11 +68,13 @@ bool FindProfileValue(std::string_view section, std::string_view key, const std:
   return false;
 }
 
+#ifndef _WIN32  // Windows has its own reader (profile_win32.cpp)
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
                                     std::size_t bufferSize, const std::filesystem::path& file) {
   std::string value;
   if (FindProfileValue(section, key, file, value)) return CutTo(value, bufferSize);
   return CutTo(defaultValue, bufferSize);
 }
+#endif
 
 }  // namespace brindel

@@ -1,6 +1,5 @@
 #include "serial_comm.h"
 
-#include <cstring>
 #include <iostream>
 
 #include "port_path.h"
@@ -111,7 +110,7 @@ std::string DescribeOpenFailure(const OpenFailure& failure) {
     case OpenError::NotSerial: return device + ": not a serial device.";
     case OpenError::Other: break;
   }
-  return device + ": " + std::strerror(failure.osError) + ".";
+  return device + ": " + DescribeOsError(failure.osError) + ".";
 }
 
 }  // namespace brindel

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Makes a Wine prefix ready for Brindel's Windows tests and starts its Wine
+# session, once; safe to call from many tests at a time.
+# Usage: scripts/wine-prefix.sh PREFIX
+set -euo pipefail
+prefix=$(realpath -m "$1")
+mkdir -p "$(dirname "$prefix")"
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+exec 9>"$prefix.lock"
+flock 9
+
+if [[ ! -f "$prefix/.brindel-ready" ]]; then
+  rm -rf "$prefix"
+  # All output discarded: Wine's background programs inherit it and would
+  # hold the caller's pipes open.
+  wineboot -i </dev/null >/dev/null 2>&1
+  reg_add() { wine reg add "$@" /f </dev/null >/dev/null 2>&1; }
+  # Debian's Wine finds its own fonts only here; without them dialogs get
+  # the wrong base units.
+  reg_add 'HKCU\Software\Wine\Fonts' /v Path /t REG_SZ /d 'Z:\usr\share\wine\fonts'
+  # No window manager here: Wine manages its own windows.
+  reg_add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N
+  # A crashing program ends instead of waiting for someone to close a box.
+  reg_add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
+  wineserver -w </dev/null >/dev/null 2>&1
+  touch "$prefix/.brindel-ready"
+fi
+
+# Start the session with its output discarded, for the same reason, and keep
+# it a minute past its last program so test after test finds it ready.
+ids=$(stat -c '%d %i' "$prefix")
+socket=$(printf '/tmp/.wine-%s/server-%x-%x/socket' "$(id -u)" ${ids})
+if [[ ! -S "$socket" ]]; then
+  wineserver -p60 </dev/null >/dev/null 2>&1
+  wineboot </dev/null >/dev/null 2>&1
+fi
