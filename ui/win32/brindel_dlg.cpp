@@ -22,7 +22,7 @@ constexpr const char* kStatusFontFace = "Arial Bold";
 CBrindelDlg& Dlg(CDialog& dlg) { return static_cast<CBrindelDlg&>(dlg); }
 
 // A font of a size in tenths of a point on the screen, as the platform's
-// CreatePointFont makes it.
+// CreatePointFont makes it, in bold.
 FontHandle CreatePointFont(int pointSizeTenths, const char* face) {
   LOGFONTA font{};
   HDC screen = ::GetDC(nullptr);
@@ -30,6 +30,9 @@ FontHandle CreatePointFont(int pointSizeTenths, const char* face) {
   ::ReleaseDC(nullptr, screen);
   font.lfCharSet = DEFAULT_CHARSET;
   ::lstrcpynA(font.lfFaceName, face, LF_FACESIZE);
+  // Where the named face is missing (Wine ships no Arial), the stand-in
+  // still comes bold.
+  font.lfWeight = FW_BOLD;
   return FontHandle(::CreateFontIndirectA(&font));
 }
 
