@@ -6,6 +6,9 @@
 //   window_probe slider N        moves the speed slider
 //   window_probe select N        picks item N of the port list
 //   window_probe key enter|esc   presses the key in the window
+//   window_probe box             prints the "Com Error" box's owner and text, and
+//                                whether the window takes input meanwhile
+//   window_probe box-ok          presses the box's OK
 // Exit status 0 on success, 1 when the window is not there, 2 on bad usage.
 #include <windows.h>
 
@@ -80,6 +83,21 @@ int PressKey(HWND dlg, const std::string& key) {
   return 0;
 }
 
+HWND FindErrorBox() { return ::FindWindowW(L"#32770", L"Com Error"); }
+
+int PrintBox(HWND dlg) {
+  HWND box = FindErrorBox();
+  if (box == nullptr) return 1;
+  std::string text = ControlText(box, 0xFFFF);  // a message box's text control
+  for (char& c : text) {
+    if (c == '\n') c = '|';
+    if (c == '\r') c = ' ';
+  }
+  std::printf("owner=%d\ntext=%s\nwindow_enabled=%d\n", ::GetWindow(box, GW_OWNER) != nullptr ? 1 : 0, text.c_str(),
+              ::IsWindowEnabled(dlg) ? 1 : 0);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -108,5 +126,12 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (command == "key" && argc == 3) return PressKey(dlg, argv[2]);
+  if (command == "box") return PrintBox(dlg);
+  if (command == "box-ok") {
+    HWND box = FindErrorBox();
+    if (box == nullptr) return 1;
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    return 0;
+  }
   return 2;
 }

@@ -257,11 +257,40 @@ def case_demo(ctx):
     check(wait_exit(program) == 0, "Enter did not end the demo with status 0")
 
 
+def case_failure_box(ctx):
+    """A port that cannot be opened: the "Com Error" box with no owner names the
+    port; the window waits for it, ticks go on, and the status tells."""
+    program = ctx.start([])
+    ctx.window.wait()
+    ctx.window.call("select", "7")  # COM8: nothing behind it in this prefix
+    ctx.window.call("click", str(RUN))
+    box = None
+    end = time.monotonic() + 10
+    while box is None and time.monotonic() < end:
+        status, out = ctx.wine.run(ctx.args.probe, ["box"])
+        if status == 0:
+            box = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        else:
+            time.sleep(0.2)
+    check(box is not None, "no Com Error box")
+    check(box["owner"] == "0", "the box has an owner window")
+    check(box["text"].startswith("Error opening com port.  COM port is already open, or unavailable."),
+          "box text %r" % box["text"])
+    check("com8" in box["text"].lower(), "the box does not name the port: %r" % box["text"])
+    check(box["window_enabled"] == "0", "the window takes clicks while the box is up")
+    time.sleep(6)  # over 50 ticks with the box up
+    ctx.window.call("box-ok")
+    ctx.window.wait_for(status="Target NOT responding!", timeout=3)
+    ctx.window.call("key", "esc")
+    check(wait_exit(program) == 0, "Esc did not end with status 0")
+
+
 CASES = {
     "start_state": case_start_state,
     "polling": case_polling,
     "esc_while_polling": case_esc_while_polling,
     "settings_file": case_settings_file,
+    "failure_box": case_failure_box,
     "demo": case_demo,
 }
 
