@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "serial_comm.h"
 #include "temp_dir.h"
@@ -12,10 +13,19 @@ namespace {
 
 using namespace std::string_literals;
 
+// Linux reads the file with the program's own reader, Windows with the
+// platform's; where the two part ways the table says what each one gives.
+#ifdef _WIN32
+constexpr bool kPlatformReader = true;
+#else
+constexpr bool kPlatformReader = false;
+#endif
+
 struct SettingsCase {
   const char* name;
   std::string content;
   std::string expected;  // m_strPort after ReadPortSetting, starting from "Com4"
+  std::optional<std::string> windows = std::nullopt;  // what Windows' reader gives instead
 };
 
 std::vector<SettingsCase> SettingsCases() {
@@ -33,9 +43,16 @@ std::vector<SettingsCase> SettingsCases() {
       {"missing section", "[Other]\nx=y\n", "Com4"},
       {"a NUL ends the value", "[Serial]\nSerPort=Com1\0/../x\n"s, "Com1"},
       {"binary junk around the entry", "\xff\xfe\x00\x01[\n]]]\n=\n[Serial]\n\x80\x81=\x82\nSerPort=Com8\n"s,
-       "Com8"},
+       "Com8", "Com4"},  // Windows takes FF FE for a UTF-16 mark and reads no entry
       {"a line of megabytes", "[Serial]\nJunk=" + std::string(4 << 20, 'x') + "\nSerPort=Com1\n", "Com1"},
       {"unclosed section header", "[Serial\nSerPort=Com1\n", "Com4"},
+      {"comment line", "[Serial]\n;SerPort=Com1\nSerPort=Com2\n", "Com2"},
+      {"single quotes", "[Serial]\nSerPort='Com2'\n", "Com2"},
+      {"unmatched quote stays", "[Serial]\nSerPort=\"Com2\n", "\"Com2"},
+      {"text after the value stays", "[Serial]\nSerPort=Com2 ;note\n", "Com2 ;not"},
+      {"UTF-8 mark before the first section", "\xef\xbb\xbf[Serial]\nSerPort=Com2\n", "Com4", "Com2"},
+      {"lines ended by CR alone", "[Serial]\rSerPort=Com2\r", "Com4", "Com2"},
+      {"blanks inside the key", "[Serial]\nSer Port=Com2\n", "Com4"},
   };
 }
 
@@ -47,7 +64,7 @@ TEST(SettingsFile, ReadPortSettingCases) {
     CSerialComm comm;
     comm.m_strPort = "Com4";
     comm.ReadPortSetting();
-    EXPECT_EQ(comm.m_strPort, c.expected);
+    EXPECT_EQ(comm.m_strPort, kPlatformReader && c.windows ? *c.windows : c.expected);
   }
 }
 
