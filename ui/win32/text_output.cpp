@@ -40,7 +40,9 @@ void ShowText(const std::string& text, TextStream stream, const char* caption) {
     ::FreeConsole();
     if (written) return;
   }
-  ::MessageBoxA(nullptr, text.c_str(), caption,
+  std::string boxText = text;
+  while (!boxText.empty() && boxText.back() == '\n') boxText.pop_back();
+  ::MessageBoxA(nullptr, boxText.c_str(), caption,
                 MB_OK | (stream == TextStream::Error ? MB_ICONWARNING : MB_ICONINFORMATION));
 }
 

@@ -9,6 +9,9 @@
 //   window_probe box             prints the "Com Error" box's owner and text, and
 //                                whether the window takes input meanwhile
 //   window_probe box-ok          presses the box's OK
+//   window_probe detached EXE ARG  starts EXE ARG with no console and no standard
+//                                handles, prints the text of the box it shows,
+//                                closes the box and prints the exit status
 // Exit status 0 on success, 1 when the window is not there, 2 on bad usage.
 #include <windows.h>
 
@@ -100,9 +103,44 @@ int PrintBox(HWND dlg) {
 
 }  // namespace
 
+// As Explorer or a shortcut starts a window program: nothing to print to.
+int RunDetached(const char* exe, const char* arg) {
+  std::string commandLine = std::string("\"") + exe + "\" " + arg;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;  // all three left null
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
+                        &startup, &process)) {
+    return 1;
+  }
+  HWND box = nullptr;
+  for (int waited = 0; box == nullptr && waited < kWaitMs; waited += 50) {
+    box = ::FindWindowW(L"#32770", L"Brindel");
+    if (box == nullptr) ::Sleep(50);
+  }
+  if (box != nullptr) {
+    std::string text = ControlText(box, 0xFFFF);
+    for (char& c : text) {
+      if (c == '\n') c = '|';
+      if (c == '\r') c = ' ';
+    }
+    std::printf("box=%s\n", text.c_str());
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  }
+  ::WaitForSingleObject(process.hProcess, kWaitMs);
+  DWORD status = 0;
+  ::GetExitCodeProcess(process.hProcess, &status);
+  std::printf("exit=%lu\n", status);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return 0;
+}
+
 int main(int argc, char* argv[]) {
   if (argc < 2) return 2;
   const std::string command = argv[1];
+  if (command == "detached" && argc == 4) return RunDetached(argv[2], argv[3]);
   HWND dlg = command == "wait" ? WaitForBrindel() : FindBrindel();
   if (dlg == nullptr) {
     std::fprintf(stderr, "window_probe: no Brindel window\n");

@@ -285,12 +285,25 @@ def case_failure_box(ctx):
     check(wait_exit(program) == 0, "Esc did not end with status 0")
 
 
+def case_text_in_a_box(ctx):
+    """Started with nothing to print to, --version and a bad option show a box."""
+    exe = "Z:" + ctx.args.exe.replace("/", "\\")
+    for arg, text, exit_status in (("--version", "brindel 1.0.0.1", "0"),
+                                   ("--bogus", "brindel: unknown option '--bogus'|Usage: brindel", "2")):
+        status, out = ctx.wine.run(ctx.args.probe, ["detached", exe, arg])
+        fields = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        check(status == 0, "window_probe detached %s: exit %d" % (arg, status))
+        check(fields.get("box", "").startswith(text), "%s showed %r" % (arg, fields.get("box")))
+        check(fields.get("exit") == exit_status, "%s ended with %r" % (arg, fields.get("exit")))
+
+
 CASES = {
     "start_state": case_start_state,
     "polling": case_polling,
     "esc_while_polling": case_esc_while_polling,
     "settings_file": case_settings_file,
     "failure_box": case_failure_box,
+    "text_in_a_box": case_text_in_a_box,
     "demo": case_demo,
 }
 
