@@ -18,3 +18,5 @@ run_suite default
 echo "== fuzzing (short) =="
 scripts/fuzz.sh short
 run_suite asan
+echo "== windows (cross-built, under Wine) =="
+scripts/windows.sh

@@ -165,7 +165,9 @@ CommHandle CreateFile(const std::string& devicePath, OpenFailure* failure) {
   if (devicePath.empty()) return fail(OpenError::NoDevice, ERROR_FILE_NOT_FOUND);
   if (devicePath == kDemoPortName) return OpenDemo(failure, devicePath);
 
-  // Unshared, and not inherited by child programs (no security attributes).
+  // Unshared (Windows then refuses every other open of the port, this
+  // program's own included; Wine does not, so only real Windows shows it),
+  // and not inherited by child programs (no security attributes).
   HANDLE native = ::CreateFileA(devicePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (native == INVALID_HANDLE_VALUE) {
