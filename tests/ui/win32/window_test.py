@@ -202,6 +202,7 @@ def case_polling(ctx):
         ctx.window.wait_for(status="Target responding!", shown=SHOWN["K"])
         ctx.take_screenshot()
 
+    check(not ctx.board.program_has_closed(timeout=0.5), "the port is not held open while polling")
     ctx.window.call("click", str(STOP))
     ctx.window.wait_for(status="Target Stopped!")
     check(ctx.board.program_has_closed(), "STOP left the port open")
