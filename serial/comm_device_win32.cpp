@@ -286,6 +286,11 @@ ReadResult ReadFile(const CommHandle& handle, std::span<std::uint8_t> buffer) {
   const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 0x7fffffff));
   if (::ReadFile(handle.Native(), buffer.data(), want, &got, nullptr)) {
     result.count = got;  // fewer than asked (or none) when the time-out ran out
+    // Nothing came: some drivers (and Wine) answer an empty read even once
+    // the device has gone; asking for the line's status tells the two apart.
+    DWORD errors = 0;
+    if (got == 0 && !::ClearCommError(handle.Native(), &errors, nullptr) && MeansDeviceGone(::GetLastError()))
+      result.hungUp = true;
     return result;
   }
   const DWORD error = ::GetLastError();
