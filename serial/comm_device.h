@@ -1,7 +1,7 @@
 // The platform's file and comm operations on a serial device, in the shape the
 // port wrapper and the polling rules use them. This header is portable; the one
-// implementation file per platform (comm_device_posix.cpp) is the only code that
-// calls the operating system's terminal, file-lock or ioctl services.
+// implementation file per platform (comm_device_posix.cpp, comm_device_win32.cpp)
+// is the only code that calls the operating system's serial services.
 #pragma once
 
 #include <cstddef>
