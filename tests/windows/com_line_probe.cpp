@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "serial_comm.h"
 
@@ -49,15 +50,22 @@ int main(int argc, char** argv) {
   std::printf("code %c\n", read.count == 1 ? static_cast<char>(byte[0]) : '-');
   std::fflush(stdout);
 
-  // The board side goes away (an adapter pulled): ticks go on reading, each
-  // one bounded, until the layer reports the hang-up.
-  const std::array<std::uint8_t, 1> bye{0xEE};
-  platform::WriteFile(comm.m_hComm, bye);
+  // A line that takes no more (the board has stopped reading and the
+  // terminal's buffer fills up): the write gives up at once instead of
+  // holding the tick. 256 KiB is more than any terminal buffers.
+  std::vector<std::uint8_t> flood(256 * 1024, 0x55);
+  start = Clock::now();
+  const bool flooded = platform::WriteFile(comm.m_hComm, flood);
+  std::printf("flood %d %lld\n", flooded ? 1 : 0, MsSince(start));
+  std::fflush(stdout);
+
+  // Then the board's end goes away (an adapter pulled): ticks go on reading,
+  // each one bounded, until the layer reports the hang-up.
   start = Clock::now();
   int reads = 0;
   bool hungUp = false;
   int failed = 0;
-  while (!hungUp && MsSince(start) < 3000) {
+  while (!hungUp && MsSince(start) < 5000) {
     read = platform::ReadFile(comm.m_hComm, byte);
     ++reads;
     hungUp = read.hungUp;

@@ -2,8 +2,8 @@
 """The Windows comm layer on a real terminal line under Wine: a pseudo-terminal
 that the prefix maps as COM9 plays the board, and com_line_probe.exe opens it
 through CSerialComm. Checks the line settings the layer sets, a bounded idle
-read, the speed byte out and a code back, and the hang-up once the board's
-end goes away (an adapter pulled).
+read, the speed byte out and a code back, a write the line cannot take, and
+the hang-up once the board's end goes away (an adapter pulled).
 
 Usage: com_line_test.py WINE_RUN PREFIX PROBE_EXE
 """
@@ -14,6 +14,7 @@ import subprocess
 import sys
 import termios
 import threading
+import time
 import tty
 
 COM = "com9"
@@ -48,7 +49,9 @@ def main():
                 if value == 50:
                     seen["line"] = termios.tcgetattr(master)
                     os.write(master, b"E")
-                elif value == 0xEE:
+                    # Stops reading while the program floods the line, then
+                    # goes away altogether.
+                    time.sleep(1.5)
                     os.close(master)
                     return
 
@@ -85,6 +88,9 @@ def main():
         check(not iflag & (termios.IXON | termios.IXOFF), "no XON/XOFF")
     else:
         failures.append("the line's settings were never seen")
+    flood = re.search(r"^flood (\d) (\d+)$", out, re.M)
+    check(flood is not None and flood.group(1) == "0" and int(flood.group(2)) < 600,
+          "a write the line cannot take is dropped at once, not waited for")
     gone = re.search(r"^gone (\d) (\d+) (\d+) (\d+)$", out, re.M)
     check(gone is not None and gone.group(1) == "1" and gone.group(4) == "0",
           "the board going away reads as a hang-up, not as a failed read")
