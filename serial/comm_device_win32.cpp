@@ -28,10 +28,13 @@ using Clock = std::chrono::steady_clock;
 constexpr DWORD kWriteWaitCapMs = 10;
 
 // Open demo lines, by the event handle that stands for each of them.
+struct DemoEnd {
+  DemoLine line;
+  LineSettings settings;
+};
 struct DemoLines {
   std::mutex mutex;
-  std::map<HANDLE, std::unique_ptr<DemoLine>> lines;
-  std::map<HANDLE, LineSettings> settings;
+  std::map<HANDLE, std::unique_ptr<DemoEnd>> lines;
 };
 
 DemoLines& Demos() {
@@ -39,10 +42,15 @@ DemoLines& Demos() {
   return demos;
 }
 
-bool IsDemo(HANDLE handle) {
+// Runs use(DemoEnd&) when the handle is a demo line; false when it is not.
+template <typename Use>
+bool WithDemo(HANDLE handle, Use&& use) {
   DemoLines& demos = Demos();
   const std::lock_guard lock(demos.mutex);
-  return demos.lines.contains(handle);
+  const auto found = demos.lines.find(handle);
+  if (found == demos.lines.end()) return false;
+  use(*found->second);
+  return true;
 }
 
 OpenError ClassifyOpenError(DWORD error) {
@@ -97,8 +105,7 @@ CommHandle OpenDemo(OpenFailure* failure, const std::string& devicePath) {
   // An unnamed event gives the line a real, unique handle to close.
   HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (event == nullptr) return fail(OpenError::Other, ::GetLastError());
-  demos.lines.emplace(event, std::make_unique<DemoLine>(target::FaultModes{}, Clock::now()));
-  demos.settings.emplace(event, LineSettings{});
+  demos.lines.emplace(event, std::make_unique<DemoEnd>(DemoEnd{DemoLine({}, Clock::now()), LineSettings{}}));
   return CommHandle::Adopt(event);
 }
 
@@ -150,7 +157,6 @@ void CommHandle::Release() noexcept {
     DemoLines& demos = Demos();
     const std::lock_guard lock(demos.mutex);
     demos.lines.erase(native_);
-    demos.settings.erase(native_);
   }
   ::CloseHandle(native_);
   native_ = InvalidNative();
@@ -192,12 +198,7 @@ PseudoTerminalRoute RouteToPseudoTerminal(const std::string& /*devicePath*/) {
 
 bool GetCommState(const CommHandle& handle, LineSettings& settings) {
   if (!handle) return false;
-  if (IsDemo(handle.Native())) {
-    DemoLines& demos = Demos();
-    const std::lock_guard lock(demos.mutex);
-    settings = demos.settings[handle.Native()];
-    return true;
-  }
+  if (WithDemo(handle.Native(), [&](DemoEnd& demo) { settings = demo.settings; })) return true;
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   if (!::GetCommState(handle.Native(), &dcb)) return false;
@@ -216,12 +217,7 @@ bool GetCommState(const CommHandle& handle, LineSettings& settings) {
 
 bool SetCommState(const CommHandle& handle, const LineSettings& settings) {
   if (!handle) return false;
-  if (IsDemo(handle.Native())) {
-    DemoLines& demos = Demos();
-    const std::lock_guard lock(demos.mutex);
-    demos.settings[handle.Native()] = settings;
-    return true;
-  }
+  if (WithDemo(handle.Native(), [&](DemoEnd& demo) { demo.settings = settings; })) return true;
   // Only the fields this program sets change; the rest stay as the driver has them.
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
@@ -256,7 +252,7 @@ bool GetCommTimeouts(const CommHandle& handle, CommTimeouts& timeouts) {
 bool SetCommTimeouts(CommHandle& handle, const CommTimeouts& timeouts) {
   if (!handle) return false;
   handle.timeouts_ = timeouts;
-  if (IsDemo(handle.Native())) return true;
+  if (WithDemo(handle.Native(), [](DemoEnd&) {})) return true;
   COMMTIMEOUTS native{};
   native.ReadIntervalTimeout = static_cast<DWORD>(timeouts.ReadIntervalTimeout);
   native.ReadTotalTimeoutMultiplier = static_cast<DWORD>(timeouts.ReadTotalTimeoutMultiplier);
@@ -274,14 +270,12 @@ ReadResult ReadFile(const CommHandle& handle, std::span<std::uint8_t> buffer) {
     return result;
   }
   if (buffer.empty()) return result;
-  if (IsDemo(handle.Native())) {
-    DemoLines& demos = Demos();
-    const std::lock_guard lock(demos.mutex);
-    const DemoLine::ReadOutcome outcome = demos.lines[handle.Native()]->Read(buffer, Clock::now());
-    result.count = outcome.count;
-    result.hungUp = outcome.hungUp;
+  if (WithDemo(handle.Native(), [&](DemoEnd& demo) {
+        const DemoLine::ReadOutcome outcome = demo.line.Read(buffer, Clock::now());
+        result.count = outcome.count;
+        result.hungUp = outcome.hungUp;
+      }))
     return result;
-  }
   DWORD got = 0;
   const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 0x7fffffff));
   if (::ReadFile(handle.Native(), buffer.data(), want, &got, nullptr)) {
@@ -311,12 +305,7 @@ ReadResult ReadFile(const CommHandle& handle, std::span<std::uint8_t> buffer) {
 
 bool WriteFile(const CommHandle& handle, std::span<const std::uint8_t> bytes) {
   if (!handle) return false;
-  if (IsDemo(handle.Native())) {
-    DemoLines& demos = Demos();
-    const std::lock_guard lock(demos.mutex);
-    demos.lines[handle.Native()]->Write(bytes, Clock::now());
-    return true;
-  }
+  if (WithDemo(handle.Native(), [&](DemoEnd& demo) { demo.line.Write(bytes, Clock::now()); })) return true;
   DWORD put = 0;
   const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 0x7fffffff));
   return ::WriteFile(handle.Native(), bytes.data(), size, &put, nullptr) && put == bytes.size();
