@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a purpose needs, only those missing.
-# Usage: scripts/deps.sh run|test|bench|package
+# Usage: scripts/deps.sh run|test|bench|package|windows
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev fonts-liberation fonts-dejavu-core)
@@ -12,7 +12,10 @@ case "${1:-run}" in
   test) wanted=("${build[@]}" libgtest-dev clang libclang-rt-14-dev "${packaging[@]}") ;;
   package) wanted=("${build[@]}" "${packaging[@]}") ;;
   bench) wanted=("${build[@]}" libgtest-dev libbenchmark-dev valgrind xvfb xauth imagemagick gnuplot-nox) ;;
-  *) echo "usage: $0 run|test|bench|package" >&2; exit 2 ;;
+  # The Windows cross-build, its installer, and its tests under Wine and Xvfb.
+  windows) wanted=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine nsis
+                   xvfb xauth python3) ;;
+  *) echo "usage: $0 run|test|bench|package|windows" >&2; exit 2 ;;
 esac
 # The board firmware (avr-gcc) and the simulated chip that runs it (libsimavr),
 # built with everything by the test command (run.sh builds only the two programs

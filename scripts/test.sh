@@ -19,5 +19,7 @@ run_suite default
 echo "== fuzzing (short) =="
 scripts/fuzz.sh short
 run_suite asan
+echo "== windows (cross-built, under Wine) =="
+scripts/windows.sh
 echo "== Debian package =="
 scripts/package-check.sh

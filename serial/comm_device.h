@@ -1,7 +1,7 @@
 // The platform's file and comm operations on a serial device, in the shape the
 // port wrapper and the polling rules use them. This header is portable; the one
-// implementation file per platform (comm_device_posix.cpp) is the only code that
-// calls the operating system's terminal, file-lock or ioctl services.
+// implementation file per platform (comm_device_posix.cpp, comm_device_win32.cpp)
+// is the only code that calls the operating system's serial services.
 #pragma once
 
 #include <cstddef>
@@ -102,7 +102,7 @@ class CommHandle {
   CommTimeouts timeouts_{};
   std::unique_ptr<SavedLineState> saved_;  // CreateFile's handles only
 
-  static constexpr NativeHandle InvalidNative() noexcept {
+  static NativeHandle InvalidNative() noexcept {
 #ifdef _WIN32
     return reinterpret_cast<NativeHandle>(-1);
 #else
@@ -172,5 +172,8 @@ bool PurgeInput(const CommHandle& handle);
 // Closes the device (no effect on an empty handle) and leaves the handle empty.
 // A handle from CreateFile first puts back the settings saved at its open.
 void CloseHandle(CommHandle& handle) noexcept;
+
+// The operating system's words for an error number of OpenFailure::osError.
+std::string DescribeOsError(int osError);
 
 }  // namespace brindel::platform

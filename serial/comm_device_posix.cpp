@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <optional>
 #include <utility>
@@ -393,5 +394,7 @@ bool WriteFile(const CommHandle& handle, std::span<const std::uint8_t> bytes) {
 bool PurgeInput(const CommHandle& handle) { return handle && ::tcflush(handle.Native(), TCIFLUSH) == 0; }
 
 void CloseHandle(CommHandle& handle) noexcept { handle.Release(); }
+
+std::string DescribeOsError(int osError) { return std::strerror(osError); }
 
 }  // namespace brindel::platform

@@ -46,7 +46,7 @@ std::string ReadBoundedPrefix(std::ifstream& in) {
   return text;
 }
 
-std::string CutTo(std::string_view value, std::size_t bufferSize) {
+[[maybe_unused]] std::string CutTo(std::string_view value, std::size_t bufferSize) {
   const std::size_t room = bufferSize == 0 ? 0 : bufferSize - 1;
   return std::string(value.substr(0, room));
 }
@@ -59,7 +59,10 @@ bool FindProfileValue(std::string_view section, std::string_view key, const std:
   if (!std::filesystem::is_regular_file(file, ec)) return false;  // a directory or a device in its place
   std::ifstream source(file, std::ios::binary);
   if (!source) return false;
-  std::istringstream in(DecodeSettingsText(ReadBoundedPrefix(source)));
+  std::string text = DecodeSettingsText(ReadBoundedPrefix(source));
+  // A lone CR ends a line too, as in the platform's reader (old Mac editors).
+  std::replace(text.begin(), text.end(), '\r', '\n');
+  std::istringstream in(std::move(text));
 
   bool inSection = false;
   std::string line;
@@ -86,11 +89,13 @@ bool FindProfileValue(std::string_view section, std::string_view key, const std:
   return false;
 }
 
+#ifndef _WIN32  // Windows has its own reader (profile_win32.cpp)
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
                                     std::size_t bufferSize, const std::filesystem::path& file) {
   std::string value;
   if (FindProfileValue(section, key, file, value)) return CutTo(value, bufferSize);
   return CutTo(defaultValue, bufferSize);
 }
+#endif
 
 }  // namespace brindel

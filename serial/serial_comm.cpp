@@ -1,6 +1,5 @@
 #include "serial_comm.h"
 
-#include <cstring>
 #include <iostream>
 
 #include "port_path.h"
@@ -136,7 +135,7 @@ std::string DescribeOpenFailure(const OpenFailure& failure) {
       return device + ": not opened. It is " + failure.refusal + ", not a board's line.";
     case OpenError::Other: break;
   }
-  return device + ": " + std::strerror(failure.osError) + ".";
+  return device + ": " + DescribeOsError(failure.osError) + ".";
 }
 
 }  // namespace brindel

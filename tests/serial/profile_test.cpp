@@ -5,9 +5,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string_view>
 
+#ifndef _WIN32
 #include "process_stats.h"
+#endif
 #include "serial_comm.h"
 #include "settings_text.h"
 #include "temp_dir.h"
@@ -17,10 +20,19 @@ namespace {
 
 using namespace std::string_literals;
 
+// Linux reads the file with the program's own reader, Windows with the
+// platform's; where the two part ways the table says what each one gives.
+#ifdef _WIN32
+constexpr bool kPlatformReader = true;
+#else
+constexpr bool kPlatformReader = false;
+#endif
+
 struct SettingsCase {
   const char* name;
   std::string content;
   std::string expected;  // the name ReadPortSetting gives, the window's choice being "Com4"
+  std::optional<std::string> windows = std::nullopt;  // what Windows' reader gives instead
 };
 
 std::vector<SettingsCase> SettingsCases() {
@@ -42,11 +54,19 @@ std::vector<SettingsCase> SettingsCases() {
       {"a line just inside the read limit", "[Serial]\nJunk=" + std::string(kProfileReadLimit - 40, 'x') +
        "\nSerPort=Com1\n", "Com1"},
       // Only the first 64 KiB are read: what lies beyond, or a line that runs
-      // past the limit, is not seen.
-      {"an entry past the read limit", "[Serial]\nJunk=" + std::string(4 << 20, 'x') + "\nSerPort=Com1\n", "Com4"},
+      // past the limit, is not seen. Windows' reader takes the whole file.
+      {"an entry past the read limit", "[Serial]\nJunk=" + std::string(4 << 20, 'x') + "\nSerPort=Com1\n", "Com4",
+       "Com1"},
       {"a line cut by the read limit", "[Serial]\nSerPort=Com1" + std::string(kProfileReadLimit, ' ') + "\n",
-       "Com4"},
+       "Com4", "Com1"},
       {"unclosed section header", "[Serial\nSerPort=Com1\n", "Com4"},
+      {"comment line", "[Serial]\n;SerPort=Com1\nSerPort=Com2\n", "Com2"},
+      {"single quotes", "[Serial]\nSerPort='Com2'\n", "Com2"},
+      {"unmatched quote stays", "[Serial]\nSerPort=\"Com2\n", "\"Com2"},
+      {"text after the value stays", "[Serial]\nSerPort=Com2 ;note\n", "Com2 ;not"},
+      {"UTF-8 mark before the first section", "\xef\xbb\xbf[Serial]\nSerPort=Com2\n", "Com2"},
+      {"lines ended by CR alone", "[Serial]\rSerPort=Com2\r", "Com2"},
+      {"blanks inside the key", "[Serial]\nSer Port=Com2\n", "Com4"},
   };
 }
 
@@ -57,7 +77,8 @@ TEST(SettingsFile, ReadPortSettingCases) {
     cwd.WriteFile("Kandrel.ini", c.content);
     CSerialComm comm;
     comm.m_strPort = "Com4";
-    EXPECT_EQ(comm.ReadPortSetting(), c.expected);
+    const std::string expected = kPlatformReader && c.windows ? *c.windows : c.expected;
+    EXPECT_EQ(comm.ReadPortSetting(), expected);
     EXPECT_EQ(comm.m_strPort, "Com4") << "the window's choice stays";
   }
 }
@@ -123,6 +144,7 @@ TEST(SettingsText, DecodesMarkedTextOnly) {
   for (const auto& c : cases) EXPECT_EQ(DecodeSettingsText(c.bytes), c.text) << c.name;
 }
 
+#ifndef _WIN32  // the program's own reader; Windows reads through the platform's
 // Loose bounds: a 1 GiB sparse file took 30 s and 2 GB of memory when it was read whole.
 TEST(SettingsFile, AHugeSparseFileAnswersPromptlyInLittleMemory) {
   test::TempCwd cwd;
@@ -138,6 +160,7 @@ TEST(SettingsFile, AHugeSparseFileAnswersPromptlyInLittleMemory) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_LT(test::ResidentKb(), residentBefore + 16 * 1024);
 }
+#endif
 
 TEST(SettingsFile, DefaultIsCutLikeTheValue) {
   test::TempCwd cwd;

@@ -6,8 +6,13 @@
 
 namespace brindel {
 
+// <windows.h> has these two as macros of the same values.
+#ifndef IDOK
 inline constexpr int IDOK = 1;
+#endif
+#ifndef IDCANCEL
 inline constexpr int IDCANCEL = 2;
+#endif
 inline constexpr int IDC_STATIC = -1;  // controls the program never addresses
 
 inline constexpr int IDR_MAINFRAME = 128;  // application icon

@@ -1,7 +1,8 @@
 // Dialog units to pixels, as the dialog manager maps a template: horizontal
 // units are a quarter of the font's average character width, vertical units an
-// eighth of its height. The dialog font's base units are fixed at 6 x 13 pixels
-// so every control lands where the artwork expects; high-DPI scaling is left to Qt.
+// eighth of its height. The Qt window fixes the dialog font's base units at
+// 6 x 13 pixels so every control lands where the artwork expects; high-DPI
+// scaling is left to Qt. The Windows dialog manager measures its own font.
 #pragma once
 
 namespace brindel {

@@ -1,0 +1,316 @@
+// Windows implementation of the comm layer: CreateFileA, the device-control
+// block, COMMTIMEOUTS, ReadFile and WriteFile. The demo board (demo_port.h)
+// answers here too, in-process, under its reserved device path.
+#include "comm_device.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "demo_line.h"
+#include "demo_port.h"
+
+#undef CreateFile
+
+namespace brindel::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A speed byte that the line cannot take at once is dropped, never waited
+// for: the window answers every tick. The driver's queue normally takes a
+// byte at once; this only bounds a line held up by a stuck adapter.
+constexpr DWORD kWriteWaitCapMs = 10;
+
+// Open demo lines, by the event handle that stands for each of them.
+struct DemoEnd {
+  DemoLine line;
+  LineSettings settings;
+};
+struct DemoLines {
+  std::mutex mutex;
+  std::map<HANDLE, std::unique_ptr<DemoEnd>> lines;
+};
+
+DemoLines& Demos() {
+  static DemoLines demos;
+  return demos;
+}
+
+// Runs use(DemoEnd&) when the handle is a demo line; false when it is not.
+template <typename Use>
+bool WithDemo(HANDLE handle, Use&& use) {
+  DemoLines& demos = Demos();
+  const std::lock_guard lock(demos.mutex);
+  const auto found = demos.lines.find(handle);
+  if (found == demos.lines.end()) return false;
+  use(*found->second);
+  return true;
+}
+
+OpenError ClassifyOpenError(DWORD error) {
+  switch (error) {
+    // Windows answers "access denied" for a port another program holds.
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return OpenError::InUse;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_NOT_READY: return OpenError::NoDevice;
+    default: return OpenError::Other;
+  }
+}
+
+// Errors with which a read tells that the device itself has gone (a USB
+// adapter pulled out), as opposed to a read that merely failed.
+bool MeansDeviceGone(DWORD error) {
+  switch (error) {
+    case ERROR_BAD_COMMAND:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_GEN_FAILURE:
+    case ERROR_NOT_READY:
+    case ERROR_FILE_NOT_FOUND: return true;
+    default: return false;
+  }
+}
+
+BYTE ToParity(Parity parity) {
+  switch (parity) {
+    case Parity::Odd: return ODDPARITY;
+    case Parity::Even: return EVENPARITY;
+    case Parity::None: break;
+  }
+  return NOPARITY;
+}
+
+CommHandle OpenDemo(OpenFailure* failure, const std::string& devicePath) {
+  DemoLines& demos = Demos();
+  const std::lock_guard lock(demos.mutex);
+  auto fail = [&](OpenError cause, DWORD error) {
+    if (failure != nullptr) *failure = OpenFailure{cause, static_cast<int>(error), devicePath, {}};
+    return CommHandle{};
+  };
+  // One board, one line: a second open is refused like a port already held.
+  if (!demos.lines.empty()) return fail(OpenError::InUse, ERROR_ACCESS_DENIED);
+  // An unnamed event gives the line a real, unique handle to close.
+  HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (event == nullptr) return fail(OpenError::Other, ::GetLastError());
+  demos.lines.emplace(event, std::make_unique<DemoEnd>(DemoEnd{DemoLine({}, Clock::now()), LineSettings{}}));
+  return CommHandle::Adopt(event);
+}
+
+}  // namespace
+
+std::string DescribeOsError(int osError) {
+  char* text = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(osError), 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+  std::string result = length > 0 && text != nullptr ? std::string(text, length) : std::string{};
+  if (text != nullptr) ::LocalFree(text);
+  while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == '.' ||
+                             result.back() == ' '))
+    result.pop_back();
+  if (result.empty()) result = "error " + std::to_string(osError);
+  return result;
+}
+
+CommHandle::~CommHandle() { Release(); }
+
+CommHandle::CommHandle(CommHandle&& other) noexcept
+    : native_(std::exchange(other.native_, InvalidNative())),
+      exclusive_(std::exchange(other.exclusive_, false)),
+      timeouts_(other.timeouts_) {}
+
+CommHandle& CommHandle::operator=(CommHandle&& other) noexcept {
+  if (this != &other) {
+    Release();
+    native_ = std::exchange(other.native_, InvalidNative());
+    exclusive_ = std::exchange(other.exclusive_, false);
+    timeouts_ = other.timeouts_;
+  }
+  return *this;
+}
+
+bool CommHandle::IsOpen() const noexcept { return native_ != InvalidNative() && native_ != nullptr; }
+
+CommHandle CommHandle::Adopt(NativeHandle native, bool exclusive) noexcept {
+  CommHandle handle;
+  handle.native_ = native;
+  handle.exclusive_ = exclusive;
+  return handle;
+}
+
+void CommHandle::Release() noexcept {
+  if (!IsOpen()) return;
+  {
+    DemoLines& demos = Demos();
+    const std::lock_guard lock(demos.mutex);
+    demos.lines.erase(native_);
+  }
+  ::CloseHandle(native_);
+  native_ = InvalidNative();
+  exclusive_ = false;
+}
+
+CommHandle CreateFile(const std::string& devicePath, OpenFailure* failure) {
+  auto fail = [&](OpenError cause, DWORD error) {
+    if (failure != nullptr) *failure = OpenFailure{cause, static_cast<int>(error), devicePath, {}};
+    return CommHandle{};
+  };
+  if (devicePath.empty()) return fail(OpenError::NoDevice, ERROR_FILE_NOT_FOUND);
+  if (devicePath == kDemoPortName) return OpenDemo(failure, devicePath);
+
+  // Unshared (Windows then refuses every other open of the port, this
+  // program's own included; Wine does not, so only real Windows shows it),
+  // and not inherited by child programs (no security attributes).
+  HANDLE native = ::CreateFileA(devicePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (native == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    return fail(ClassifyOpenError(error), error);
+  }
+  CommHandle handle = CommHandle::Adopt(native);
+
+  // Refuse before anything is configured or written: a file, a pipe, the
+  // console or NUL would otherwise receive speed bytes.
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  if (::GetFileType(native) != FILE_TYPE_CHAR || !::GetCommState(native, &dcb)) {
+    return fail(OpenError::NotSerial, ERROR_INVALID_FUNCTION);
+  }
+  return handle;
+}
+
+PseudoTerminalRoute RouteToPseudoTerminal(const std::string& /*devicePath*/) {
+  return {};  // Windows has none
+}
+
+bool GetCommState(const CommHandle& handle, LineSettings& settings) {
+  if (!handle) return false;
+  if (WithDemo(handle.Native(), [&](DemoEnd& demo) { settings = demo.settings; })) return true;
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  if (!::GetCommState(handle.Native(), &dcb)) return false;
+  settings.BaudRate = dcb.BaudRate;
+  settings.ByteSize = dcb.ByteSize;
+  settings.parity = dcb.Parity == ODDPARITY ? Parity::Odd : dcb.Parity == EVENPARITY ? Parity::Even : Parity::None;
+  settings.stopBits = dcb.StopBits == TWOSTOPBITS ? StopBits::Two : StopBits::One;
+  settings.fOutxCtsFlow = dcb.fOutxCtsFlow != 0;
+  settings.fOutxDsrFlow = dcb.fOutxDsrFlow != 0;
+  settings.fDtrEnable = dcb.fDtrControl == DTR_CONTROL_ENABLE;
+  settings.fRtsEnable = dcb.fRtsControl == RTS_CONTROL_ENABLE;
+  settings.fOutX = dcb.fOutX != 0;
+  settings.fInX = dcb.fInX != 0;
+  return true;
+}
+
+bool SetCommState(const CommHandle& handle, const LineSettings& settings) {
+  if (!handle) return false;
+  if (WithDemo(handle.Native(), [&](DemoEnd& demo) { demo.settings = settings; })) return true;
+  // Only the fields this program sets change; the rest stay as the driver has them.
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  if (!::GetCommState(handle.Native(), &dcb)) return false;
+  dcb.BaudRate = settings.BaudRate;
+  dcb.ByteSize = settings.ByteSize;
+  dcb.Parity = ToParity(settings.parity);
+  dcb.fParity = settings.parity != Parity::None;
+  dcb.StopBits = settings.stopBits == StopBits::Two ? TWOSTOPBITS : ONESTOPBIT;
+  dcb.fOutxCtsFlow = settings.fOutxCtsFlow;
+  dcb.fOutxDsrFlow = settings.fOutxDsrFlow;
+  dcb.fDtrControl = settings.fDtrEnable ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+  dcb.fRtsControl = settings.fRtsEnable ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+  dcb.fOutX = settings.fOutX;
+  dcb.fInX = settings.fInX;
+  // A framing, parity or overrun error must never stop every later read and
+  // write on the handle: the byte is lost, the line goes on.
+  dcb.fAbortOnError = FALSE;
+  if (!::SetCommState(handle.Native(), &dcb)) return false;
+  // Clears an error state a previous owner may have left latched.
+  DWORD errors = 0;
+  ::ClearCommError(handle.Native(), &errors, nullptr);
+  return true;
+}
+
+bool GetCommTimeouts(const CommHandle& handle, CommTimeouts& timeouts) {
+  if (!handle) return false;
+  timeouts = handle.Timeouts();
+  return true;
+}
+
+bool SetCommTimeouts(CommHandle& handle, const CommTimeouts& timeouts) {
+  if (!handle) return false;
+  handle.timeouts_ = timeouts;
+  if (WithDemo(handle.Native(), [](DemoEnd&) {})) return true;
+  COMMTIMEOUTS native{};
+  native.ReadIntervalTimeout = static_cast<DWORD>(timeouts.ReadIntervalTimeout);
+  native.ReadTotalTimeoutMultiplier = static_cast<DWORD>(timeouts.ReadTotalTimeoutMultiplier);
+  native.ReadTotalTimeoutConstant = static_cast<DWORD>(timeouts.ReadTotalTimeoutConstant);
+  native.WriteTotalTimeoutMultiplier = 0;
+  native.WriteTotalTimeoutConstant =
+      std::min(kWriteWaitCapMs, static_cast<DWORD>(std::max(timeouts.WriteTotalTimeoutConstant, 1)));
+  return ::SetCommTimeouts(handle.Native(), &native) != 0;
+}
+
+ReadResult ReadFile(const CommHandle& handle, std::span<std::uint8_t> buffer) {
+  ReadResult result;
+  if (!handle) {
+    result.failed = true;
+    return result;
+  }
+  if (buffer.empty()) return result;
+  if (WithDemo(handle.Native(), [&](DemoEnd& demo) {
+        const DemoLine::ReadOutcome outcome = demo.line.Read(buffer, Clock::now());
+        result.count = outcome.count;
+        result.hungUp = outcome.hungUp;
+      }))
+    return result;
+  DWORD got = 0;
+  const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 0x7fffffff));
+  if (::ReadFile(handle.Native(), buffer.data(), want, &got, nullptr)) {
+    result.count = got;  // fewer than asked (or none) when the time-out ran out
+    // Nothing came: some drivers (and Wine) answer an empty read even once
+    // the device has gone; asking for the line's status tells the two apart.
+    DWORD errors = 0;
+    if (got == 0 && !::ClearCommError(handle.Native(), &errors, nullptr) && MeansDeviceGone(::GetLastError()))
+      result.hungUp = true;
+    return result;
+  }
+  const DWORD error = ::GetLastError();
+  result.count = got;
+  if (error == ERROR_OPERATION_ABORTED) {
+    // A line error with abort-on-error set by a driver: clear it and go on,
+    // unless the device is not there to clear.
+    DWORD errors = 0;
+    if (::ClearCommError(handle.Native(), &errors, nullptr)) return result;
+    result.hungUp = true;
+  } else if (MeansDeviceGone(error)) {
+    result.hungUp = true;
+  } else {
+    result.failed = true;
+  }
+  return result;
+}
+
+bool WriteFile(const CommHandle& handle, std::span<const std::uint8_t> bytes) {
+  if (!handle) return false;
+  if (WithDemo(handle.Native(), [&](DemoEnd& demo) { demo.line.Write(bytes, Clock::now()); })) return true;
+  DWORD put = 0;
+  const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 0x7fffffff));
+  return ::WriteFile(handle.Native(), bytes.data(), size, &put, nullptr) && put == bytes.size();
+}
+
+void CloseHandle(CommHandle& handle) noexcept { handle.Release(); }
+
+}  // namespace brindel::platform

@@ -1,0 +1,20 @@
+// Port names to device paths on Windows.
+#include "port_path.h"
+
+namespace brindel::platform {
+
+namespace {
+constexpr const char* kDeviceNamespace = "\\\\.\\";
+}
+
+std::string ResolvePortPath(const std::string& portName, const std::filesystem::path& /*settingsFile*/,
+                            const std::string& comOverride) {
+  if (portName.empty()) return {};
+  if (ComPortNumber(portName) > 0 && !comOverride.empty()) return comOverride;
+  // "\\.\" names the device itself: COM10 and above only open this way, and
+  // a file called "Com12" in the current folder is never taken for the port.
+  if (portName.starts_with("\\\\")) return portName;
+  return kDeviceNamespace + portName;
+}
+
+}  // namespace brindel::platform

@@ -1,0 +1,77 @@
+#include "demo_line.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+
+#include "phase_plan.h"
+
+namespace brindel {
+namespace {
+
+using namespace std::chrono_literals;
+using target::TimePoint;
+
+constexpr TimePoint kStart{};
+constexpr std::array<std::uint8_t, 1> kSpeed5{5};  // 200 ms phases
+
+TEST(DemoLine, SilentUntilTheFirstSpeedByteThenOneAnswerPerByte) {
+  DemoLine line({}, kStart);
+  std::array<std::uint8_t, 4> buffer{};
+  EXPECT_EQ(line.Read(buffer, kStart + 5s).count, 0u);  // a dark board waits for the program
+
+  line.Write(kSpeed5, kStart + 5s);
+  const auto answer = line.Read(buffer, kStart + 5s);
+  ASSERT_EQ(answer.count, 1u);
+  EXPECT_EQ(buffer[0], target::kDarkPhase);
+  EXPECT_FALSE(answer.hungUp);
+  EXPECT_EQ(line.Read(buffer, kStart + 5s + 100ms).count, 0u);  // no second answer for the same byte
+}
+
+TEST(DemoLine, PolledEveryTickTheLampsGoRoundThePlan) {
+  DemoLine line({}, kStart);
+  line.Write(kSpeed5, kStart);
+  std::set<char> seen;
+  int silentTicks = 0;
+  for (int tick = 1; tick <= 50; ++tick) {
+    const TimePoint now = kStart + tick * 100ms;
+    std::array<std::uint8_t, 1> code{};
+    if (line.Read(code, now).count == 1) {
+      seen.insert(static_cast<char>(code[0]));
+      line.Write(kSpeed5, now);  // each code is answered with the speed, as the window does
+    } else {
+      ++silentTicks;
+    }
+  }
+  EXPECT_EQ(silentTicks, 0);
+  for (const char code : target::kPhaseCycle) EXPECT_TRUE(seen.contains(code)) << code;
+}
+
+TEST(DemoLine, ReadTakesAtMostTheBufferAndKeepsTheRestInOrder) {
+  target::FaultModes faults;
+  faults.burst = 3;
+  DemoLine line(faults, kStart);
+  line.Write(kSpeed5, kStart);
+  std::array<std::uint8_t, 2> two{};
+  EXPECT_EQ(line.Read(two, kStart).count, 2u);
+  std::array<std::uint8_t, 4> rest{};
+  EXPECT_EQ(line.Read(rest, kStart).count, 1u);
+  EXPECT_EQ(line.Read(rest, kStart).count, 0u);
+}
+
+TEST(DemoLine, ABoardThatDropsTheLineReadsAsHungUpOnlyAfterItsLastAnswer) {
+  target::FaultModes faults;
+  faults.hangUpAfter = 1;
+  DemoLine line(faults, kStart);
+  std::array<std::uint8_t, 1> code{};
+  line.Write(kSpeed5, kStart);
+  line.Write(kSpeed5, kStart + 10ms);  // the board drops the line at this one
+  const auto first = line.Read(code, kStart + 20ms);
+  EXPECT_EQ(first.count, 1u);
+  EXPECT_FALSE(first.hungUp);
+  EXPECT_TRUE(line.Read(code, kStart + 30ms).hungUp);
+}
+
+}  // namespace
+}  // namespace brindel

@@ -1,0 +1,74 @@
+// brindel.exe --demo: the board in-process behind the comm layer, driven
+// through the same polling rules as a real port, on the real clock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "box_recorder.h"
+#include "demo_port.h"
+#include "fake_polling_host.h"
+#include "temp_dir.h"
+
+namespace brindel {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(DemoPort, RunThenTheLampsCycleAndStopEndsIt) {
+  test::TempCwd cwd;
+  test::FakePollingHost host;
+  host.slider = 5;  // 200 ms phases
+  TargetPolling polling(host);
+  test::BoxRecorder boxes;
+  polling.m_comm.SetMessageBoxHost(&boxes);
+  polling.m_comm.m_strPort = "Com4";
+  polling.m_comm.SetPortOverride(kDemoPortName);
+
+  polling.OnRun();
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(polling.m_strStatus, kStatusConnected);
+  std::set<int> lampsLit;
+  for (int tick = 0; tick < 30; ++tick) {
+    std::this_thread::sleep_for(100ms);
+    polling.OnTimer(kTickTimerId);
+    for (const int lamp : {IDC_PIC_GREEN, IDC_PIC_AMBER, IDC_PIC_RED})
+      if (host.shown[lamp]) lampsLit.insert(lamp);
+  }
+  EXPECT_EQ(polling.m_strStatus, kStatusResponding);
+  EXPECT_EQ(lampsLit, (std::set<int>{IDC_PIC_GREEN, IDC_PIC_AMBER, IDC_PIC_RED}));
+
+  polling.OnStop();
+  EXPECT_FALSE(polling.m_comm.m_hComm);
+  EXPECT_EQ(polling.m_strStatus, kStatusStopped);
+}
+
+TEST(DemoPort, OneOpenAtATimeAndAFailedOpenKeepsTheHandleHeld) {
+  test::TempCwd cwd;
+  test::BoxRecorder boxes;
+  CSerialComm comm;
+  comm.SetMessageBoxHost(&boxes);
+  comm.SetPortOverride(kDemoPortName);
+  comm.m_strPort = "Com4";
+  ASSERT_TRUE(comm.OpenPort());
+  EXPECT_EQ(comm.DevicePath(), kDemoPortName);
+
+  EXPECT_FALSE(comm.OpenPort());  // RUN twice: the board is already held
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].caption, kOpenErrorCaption);
+  EXPECT_NE(boxes.shown[0].detail.find("in use"), std::string::npos) << boxes.shown[0].detail;
+  ASSERT_TRUE(comm.m_hComm);
+
+  // The handle kept is the working line.
+  const std::array<std::uint8_t, 1> speed{50};
+  EXPECT_TRUE(platform::WriteFile(comm.m_hComm, speed));
+  std::array<std::uint8_t, 1> code{};
+  EXPECT_EQ(platform::ReadFile(comm.m_hComm, code).count, 1u);
+
+  platform::CloseHandle(comm.m_hComm);
+  EXPECT_TRUE(comm.OpenPort());  // free again once closed
+}
+
+}  // namespace
+}  // namespace brindel

@@ -1,0 +1,36 @@
+#include "port_path.h"
+
+#include <gtest/gtest.h>
+
+#include "demo_port.h"
+
+namespace brindel::platform {
+namespace {
+
+struct PortCase {
+  const char* name;
+  std::string portName;
+  std::string override;
+  std::string expected;
+};
+
+TEST(WindowsPortPath, NamesReachTheDeviceNamespace) {
+  const std::vector<PortCase> cases = {
+      {"ComN as a device", "Com4", "", "\\\\.\\Com4"},
+      {"COM10 and above only open with the prefix", "COM12", "", "\\\\.\\COM12"},
+      {"other names are devices too, never files here", "NUL", "", "\\\\.\\NUL"},
+      {"a device path stands", "\\\\.\\COM3", "", "\\\\.\\COM3"},
+      {"the demo takes ComN names", "com3", kDemoPortName, kDemoPortName},
+      {"the demo leaves device paths alone", "\\\\.\\COM3", kDemoPortName, "\\\\.\\COM3"},
+      {"the demo leaves other names alone", "ttyS0", kDemoPortName, "\\\\.\\ttyS0"},
+      {"no name", "", kDemoPortName, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The settings file's [Ports] section is a Linux matter: Windows names its ports itself.
+    EXPECT_EQ(ResolvePortPath(c.portName, "Kandrel.ini", c.override), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace brindel::platform

@@ -1,0 +1,114 @@
+#include "dialog_template_win32.h"
+
+#include <commctrl.h>
+
+namespace brindel::win32 {
+namespace {
+
+// Predefined window classes, named by their atoms in a template.
+constexpr WORD kButtonAtom = 0x0080;
+constexpr WORD kStaticAtom = 0x0082;
+constexpr WORD kComboBoxAtom = 0x0085;
+constexpr WORD kOrdinalMark = 0xFFFF;
+
+DWORD KindStyle(const ControlTemplate& control) {
+  switch (control.kind) {
+    case ControlKind::PushLikeRadio:
+      return BS_AUTORADIOBUTTON | BS_PUSHLIKE;
+    case ControlKind::DefPushButton:
+      return BS_DEFPUSHBUTTON;
+    case ControlKind::Picture:
+      return SS_BITMAP;
+    case ControlKind::Text:
+      return SS_LEFT;
+    case ControlKind::Trackbar:
+      return TBS_HORZ | TBS_BOTH | TBS_NOTICKS;
+    case ControlKind::GroupBox:
+      return BS_GROUPBOX;
+    case ControlKind::DropDownList:
+      return CBS_DROPDOWNLIST | WS_VSCROLL | CBS_DISABLENOSCROLL | ((control.style & kSorted) ? CBS_SORT : 0);
+  }
+  return 0;
+}
+
+}  // namespace
+
+DWORD ControlStyle(const ControlTemplate& control) {
+  DWORD style = WS_CHILD | WS_VISIBLE | KindStyle(control);
+  if (control.style & kTabStop) style |= WS_TABSTOP;
+  if (control.style & kGroup) style |= WS_GROUP;
+  return style;
+}
+
+InMemoryDialogTemplate::InMemoryDialogTemplate(const DialogTemplate& dialog) {
+  PutDword(kDialogStyle);
+  PutDword(kDialogExStyle);
+  PutWord(static_cast<WORD>(dialog.controls.size()));
+  // Position 0, 0: with no owner the dialog is centred when it opens.
+  PutWord(0);
+  PutWord(0);
+  PutWord(static_cast<WORD>(dialog.cx));
+  PutWord(static_cast<WORD>(dialog.cy));
+  PutWord(0);  // no menu
+  PutWord(0);  // the predefined dialog class
+  PutString(dialog.caption);
+  PutWord(static_cast<WORD>(dialog.fontPointSize));
+  PutString(dialog.fontFace);
+
+  for (const ControlTemplate& control : dialog.controls) {
+    AlignToDword();
+    PutDword(ControlStyle(control));
+    PutDword(0);  // extended style
+    PutWord(static_cast<WORD>(control.x));
+    PutWord(static_cast<WORD>(control.y));
+    PutWord(static_cast<WORD>(control.cx));
+    PutWord(static_cast<WORD>(control.cy));
+    PutWord(static_cast<WORD>(control.id));  // IDC_STATIC (-1) becomes 0xFFFF, as resource compilers write it
+
+    switch (control.kind) {
+      case ControlKind::PushLikeRadio:
+      case ControlKind::DefPushButton:
+      case ControlKind::GroupBox:
+        PutWord(kOrdinalMark);
+        PutWord(kButtonAtom);
+        break;
+      case ControlKind::Picture:
+      case ControlKind::Text:
+        PutWord(kOrdinalMark);
+        PutWord(kStaticAtom);
+        break;
+      case ControlKind::DropDownList:
+        PutWord(kOrdinalMark);
+        PutWord(kComboBoxAtom);
+        break;
+      case ControlKind::Trackbar:
+        PutString("msctls_trackbar32");
+        break;
+    }
+
+    if (control.kind == ControlKind::Picture) {
+      // A picture's text is its bitmap's resource ID.
+      PutWord(kOrdinalMark);
+      PutWord(static_cast<WORD>(control.bitmapId));
+    } else {
+      PutString(control.text);
+    }
+    PutWord(0);  // no creation data
+  }
+}
+
+void InMemoryDialogTemplate::PutDword(DWORD value) {
+  PutWord(LOWORD(value));
+  PutWord(HIWORD(value));
+}
+
+void InMemoryDialogTemplate::PutString(std::string_view text) {
+  for (const char c : text) PutWord(static_cast<WORD>(static_cast<unsigned char>(c)));
+  PutWord(0);
+}
+
+void InMemoryDialogTemplate::AlignToDword() {
+  if (m_words.size() % 2 != 0) PutWord(0);
+}
+
+}  // namespace brindel::win32
