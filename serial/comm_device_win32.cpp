@@ -18,6 +18,14 @@
 #undef CreateFile
 
 namespace brindel::platform {
+
+// The port goes back to the settings it had before the open when it closes.
+struct SavedLineState {
+  DCB dcb{};
+  COMMTIMEOUTS timeouts{};
+  bool haveTimeouts = false;
+};
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -125,12 +133,15 @@ std::string DescribeOsError(int osError) {
   return result;
 }
 
+CommHandle::CommHandle() noexcept = default;
+
 CommHandle::~CommHandle() { Release(); }
 
 CommHandle::CommHandle(CommHandle&& other) noexcept
     : native_(std::exchange(other.native_, InvalidNative())),
       exclusive_(std::exchange(other.exclusive_, false)),
-      timeouts_(other.timeouts_) {}
+      timeouts_(other.timeouts_),
+      saved_(std::move(other.saved_)) {}
 
 CommHandle& CommHandle::operator=(CommHandle&& other) noexcept {
   if (this != &other) {
@@ -138,6 +149,7 @@ CommHandle& CommHandle::operator=(CommHandle&& other) noexcept {
     native_ = std::exchange(other.native_, InvalidNative());
     exclusive_ = std::exchange(other.exclusive_, false);
     timeouts_ = other.timeouts_;
+    saved_ = std::move(other.saved_);
   }
   return *this;
 }
@@ -157,6 +169,11 @@ void CommHandle::Release() noexcept {
     DemoLines& demos = Demos();
     const std::lock_guard lock(demos.mutex);
     demos.lines.erase(native_);
+  }
+  if (saved_) {
+    ::SetCommState(native_, &saved_->dcb);
+    if (saved_->haveTimeouts) ::SetCommTimeouts(native_, &saved_->timeouts);
+    saved_.reset();
   }
   ::CloseHandle(native_);
   native_ = InvalidNative();
@@ -189,6 +206,10 @@ CommHandle CreateFile(const std::string& devicePath, OpenFailure* failure) {
   if (::GetFileType(native) != FILE_TYPE_CHAR || !::GetCommState(native, &dcb)) {
     return fail(OpenError::NotSerial, ERROR_INVALID_FUNCTION);
   }
+  auto saved = std::make_unique<SavedLineState>();
+  saved->dcb = dcb;
+  saved->haveTimeouts = ::GetCommTimeouts(native, &saved->timeouts) != 0;
+  handle.saved_ = std::move(saved);
   return handle;
 }
 
@@ -309,6 +330,12 @@ bool WriteFile(const CommHandle& handle, std::span<const std::uint8_t> bytes) {
   DWORD put = 0;
   const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 0x7fffffff));
   return ::WriteFile(handle.Native(), bytes.data(), size, &put, nullptr) && put == bytes.size();
+}
+
+bool PurgeInput(const CommHandle& handle) {
+  if (!handle) return false;
+  if (WithDemo(handle.Native(), [](DemoEnd&) {})) return true;  // the demo board sends nothing unasked
+  return ::PurgeComm(handle.Native(), PURGE_RXCLEAR) != 0;
 }
 
 void CloseHandle(CommHandle& handle) noexcept { handle.Release(); }
