@@ -158,14 +158,16 @@ TEST(CommDevice, ReadAndWriteGiveUpInsteadOfHanging) {
   bool gaveUp = false;
   for (int i = 0; i < 256 && !gaveUp; ++i) gaveUp = !WriteFile(port, chunk);
   EXPECT_TRUE(gaveUp);
-  // On the full line a write never waits, time-out or not. Loose bound: the
-  // 1 s write time-out made these 20 writes take 20 s.
+  // On the full line a write never waits, time-out or not. The kernel may
+  // still free a little room as it moves bytes along, so a few single bytes
+  // can go; the drops come soon after. Loose bound: the 1 s write time-out
+  // made 20 dropped writes take 20 s.
   const std::array<std::uint8_t, 1> speed{50};
   int dropped = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 20; ++i) dropped += WriteFile(port, speed) ? 0 : 1;
+  for (int i = 0; i < 100000 && dropped < 20; ++i) dropped += WriteFile(port, speed) ? 0 : 1;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_GT(dropped, 0);
+  EXPECT_EQ(dropped, 20);
 
   const ReadResult none = ReadFile(CommHandle{}, byte);
   EXPECT_TRUE(none.failed);
