@@ -69,8 +69,12 @@ struct OpenFailure {
 };
 
 // What the platform keeps of a device's state from before the open, to put
-// back when the handle closes.
+// back when the handle closes. Each platform's file defines it and its
+// deleter, so the handle's own moves stay platform-neutral.
 struct SavedLineState;
+struct SavedLineStateDeleter {
+  void operator()(SavedLineState* state) const noexcept;
+};
 
 // Owns one open device: closing, moving and destruction release it exactly once.
 class CommHandle {
@@ -100,7 +104,7 @@ class CommHandle {
   NativeHandle native_ = InvalidNative();
   bool exclusive_ = false;    // holds the device's exclusive lock
   CommTimeouts timeouts_{};
-  std::unique_ptr<SavedLineState> saved_;  // CreateFile's handles only
+  std::unique_ptr<SavedLineState, SavedLineStateDeleter> saved_;  // CreateFile's handles only
 
   static NativeHandle InvalidNative() noexcept {
 #ifdef _WIN32

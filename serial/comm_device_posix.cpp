@@ -27,6 +27,10 @@ struct SavedLineState {
   std::optional<int> modemLines;  // none on a pseudo-terminal
 };
 
+void SavedLineStateDeleter::operator()(SavedLineState* state) const noexcept {
+  std::default_delete<SavedLineState>{}(state);
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -130,35 +134,7 @@ int RemainingMs(Clock::time_point deadline) {
 
 }  // namespace
 
-CommHandle::CommHandle() noexcept = default;
-
-CommHandle::~CommHandle() { Release(); }
-
-CommHandle::CommHandle(CommHandle&& other) noexcept
-    : native_(std::exchange(other.native_, InvalidNative())),
-      exclusive_(std::exchange(other.exclusive_, false)),
-      timeouts_(other.timeouts_),
-      saved_(std::move(other.saved_)) {}
-
-CommHandle& CommHandle::operator=(CommHandle&& other) noexcept {
-  if (this != &other) {
-    Release();
-    native_ = std::exchange(other.native_, InvalidNative());
-    exclusive_ = std::exchange(other.exclusive_, false);
-    timeouts_ = other.timeouts_;
-    saved_ = std::move(other.saved_);
-  }
-  return *this;
-}
-
 bool CommHandle::IsOpen() const noexcept { return native_ >= 0; }
-
-CommHandle CommHandle::Adopt(NativeHandle native, bool exclusive) noexcept {
-  CommHandle handle;
-  handle.native_ = native;
-  handle.exclusive_ = exclusive;
-  return handle;
-}
 
 void CommHandle::Release() noexcept {
   if (native_ < 0) return;
@@ -237,7 +213,7 @@ CommHandle CreateFile(const std::string& devicePath, OpenFailure* failure) {
   if (::tcgetattr(fd, &saved->settings) == 0) {
     int lines = 0;
     if (::ioctl(fd, TIOCMGET, &lines) == 0) saved->modemLines = lines;
-    handle.saved_ = std::move(saved);
+    handle.saved_.reset(saved.release());
   }
   return handle;
 }
@@ -316,12 +292,6 @@ bool SetCommState(const CommHandle& handle, const LineSettings& settings) {
   return true;
 }
 
-bool GetCommTimeouts(const CommHandle& handle, CommTimeouts& timeouts) {
-  if (!handle) return false;
-  timeouts = handle.Timeouts();
-  return true;
-}
-
 bool SetCommTimeouts(CommHandle& handle, const CommTimeouts& timeouts) {
   if (!handle) return false;
   handle.timeouts_ = timeouts;
@@ -392,8 +362,6 @@ bool WriteFile(const CommHandle& handle, std::span<const std::uint8_t> bytes) {
 }
 
 bool PurgeInput(const CommHandle& handle) { return handle && ::tcflush(handle.Native(), TCIFLUSH) == 0; }
-
-void CloseHandle(CommHandle& handle) noexcept { handle.Release(); }
 
 std::string DescribeOsError(int osError) { return std::strerror(osError); }
 

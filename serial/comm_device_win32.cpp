@@ -26,6 +26,10 @@ struct SavedLineState {
   bool haveTimeouts = false;
 };
 
+void SavedLineStateDeleter::operator()(SavedLineState* state) const noexcept {
+  std::default_delete<SavedLineState>{}(state);
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -133,35 +137,7 @@ std::string DescribeOsError(int osError) {
   return result;
 }
 
-CommHandle::CommHandle() noexcept = default;
-
-CommHandle::~CommHandle() { Release(); }
-
-CommHandle::CommHandle(CommHandle&& other) noexcept
-    : native_(std::exchange(other.native_, InvalidNative())),
-      exclusive_(std::exchange(other.exclusive_, false)),
-      timeouts_(other.timeouts_),
-      saved_(std::move(other.saved_)) {}
-
-CommHandle& CommHandle::operator=(CommHandle&& other) noexcept {
-  if (this != &other) {
-    Release();
-    native_ = std::exchange(other.native_, InvalidNative());
-    exclusive_ = std::exchange(other.exclusive_, false);
-    timeouts_ = other.timeouts_;
-    saved_ = std::move(other.saved_);
-  }
-  return *this;
-}
-
 bool CommHandle::IsOpen() const noexcept { return native_ != InvalidNative() && native_ != nullptr; }
-
-CommHandle CommHandle::Adopt(NativeHandle native, bool exclusive) noexcept {
-  CommHandle handle;
-  handle.native_ = native;
-  handle.exclusive_ = exclusive;
-  return handle;
-}
 
 void CommHandle::Release() noexcept {
   if (!IsOpen()) return;
@@ -209,7 +185,7 @@ CommHandle CreateFile(const std::string& devicePath, OpenFailure* failure) {
   auto saved = std::make_unique<SavedLineState>();
   saved->dcb = dcb;
   saved->haveTimeouts = ::GetCommTimeouts(native, &saved->timeouts) != 0;
-  handle.saved_ = std::move(saved);
+  handle.saved_.reset(saved.release());
   return handle;
 }
 
@@ -261,12 +237,6 @@ bool SetCommState(const CommHandle& handle, const LineSettings& settings) {
   // Clears an error state a previous owner may have left latched.
   DWORD errors = 0;
   ::ClearCommError(handle.Native(), &errors, nullptr);
-  return true;
-}
-
-bool GetCommTimeouts(const CommHandle& handle, CommTimeouts& timeouts) {
-  if (!handle) return false;
-  timeouts = handle.Timeouts();
   return true;
 }
 
@@ -337,7 +307,5 @@ bool PurgeInput(const CommHandle& handle) {
   if (WithDemo(handle.Native(), [](DemoEnd&) {})) return true;  // the demo board sends nothing unasked
   return ::PurgeComm(handle.Native(), PURGE_RXCLEAR) != 0;
 }
-
-void CloseHandle(CommHandle& handle) noexcept { handle.Release(); }
 
 }  // namespace brindel::platform
