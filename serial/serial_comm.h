@@ -58,6 +58,9 @@ class CSerialComm {
   // this device instead (the demo's simulated board). Empty turns it off.
   void SetPortOverride(std::string devicePath) { m_strPortOverride = std::move(devicePath); }
 
+  // The settings file that ReadPortSetting reads.
+  [[nodiscard]] const std::filesystem::path& SettingsFile() const { return m_settingsFile; }
+
   // The device path of the latest successful open.
   [[nodiscard]] const std::string& DevicePath() const { return m_strDevicePath; }
 

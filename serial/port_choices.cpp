@@ -1,0 +1,66 @@
+#include "port_choices.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "port_path.h"
+#include "port_selection.h"
+
+namespace brindel {
+namespace {
+
+constexpr std::size_t kFixedCount = kPortNamesByIndex.size();
+constexpr const char* kDescriptionSeparator = "  ";
+
+// "COM1".."COM8" in the box stand for "Com1".."Com8".
+std::string FixedLabel(std::string_view portName) {
+  std::string label(portName);
+  std::transform(label.begin(), label.end(), label.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
+  return label;
+}
+
+bool IsFixedName(const std::string& name) {
+  const int number = platform::ComPortNumber(name);
+  return number >= 1 && number <= static_cast<int>(kFixedCount);
+}
+
+}  // namespace
+
+PortChoices::PortChoices() {
+  for (std::string_view name : kPortNamesByIndex) m_entries.push_back({FixedLabel(name), std::string(name), {}});
+}
+
+int PortChoices::Refresh(int selected, const std::vector<platform::PortInfo>& present) {
+  std::optional<PortChoice> kept;
+  if (selected >= static_cast<int>(kFixedCount) && selected < static_cast<int>(m_entries.size())) {
+    kept = m_entries[static_cast<std::size_t>(selected)];
+  }
+  m_entries.resize(kFixedCount);
+  for (const platform::PortInfo& port : present) {
+    if (IsFixedName(port.name)) continue;
+    const bool listed = std::any_of(m_entries.begin(), m_entries.end(), [&](const PortChoice& c) { return c.portName == port.name; });
+    if (!listed) m_entries.push_back({port.name, port.name, port.description});
+  }
+  if (!kept) return selected >= static_cast<int>(kFixedCount) ? -1 : selected;
+
+  auto same = std::find_if(m_entries.begin(), m_entries.end(), [&](const PortChoice& c) { return c.portName == kept->portName; });
+  if (same == m_entries.end()) {
+    // A port that has gone: kept where its name sorts among the others.
+    same = std::find_if(m_entries.begin() + kFixedCount, m_entries.end(),
+                        [&](const PortChoice& c) { return platform::PortNameLess(kept->portName, c.portName); });
+    same = m_entries.insert(same, *kept);
+  }
+  return static_cast<int>(same - m_entries.begin());
+}
+
+std::string PortChoices::PortNameAt(int index) const {
+  if (index < 0 || index >= static_cast<int>(m_entries.size())) return std::string(kDefaultPortName);
+  return m_entries[static_cast<std::size_t>(index)].portName;
+}
+
+std::string ListText(const PortChoice& choice) {
+  if (choice.description.empty()) return choice.label;
+  return choice.label + kDescriptionSeparator + choice.description;
+}
+
+}  // namespace brindel

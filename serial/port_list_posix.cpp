@@ -1,0 +1,191 @@
+// The serial ports on Linux: device nodes under /dev (and the links under
+// /dev/serial/by-id) by their names; sysfs only adds what is known of them.
+// A node is judged by the device it leads to, so a node that leads to a
+// terminal which is no serial line is never listed, whatever its name.
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "port_list.h"
+#include "port_path.h"
+#include "terminal_guard_posix.h"
+
+namespace brindel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Names of serial lines: one of these, then the port's number.
+constexpr std::array<std::string_view, 18> kSerialPrefixes = {
+    "ttyUSB", "ttyACM", "ttyS",   "ttyAMA", "rfcomm", "ttyXRUSB", "ttySAC", "ttyO",   "ttymxc",
+    "ttyHS",  "ttyTHS", "ttyMSM", "ttyGS",  "ttyPS",  "ttyUL",    "ttySC",  "ttyAML", "ttySTM"};
+
+// The 8250 driver's ports (ttyS): the driver makes nodes for ports that have
+// no UART behind them, so those need a look at the hardware.
+constexpr unsigned k8250Major = 4;
+constexpr unsigned k8250FirstMinor = 64;
+constexpr int kPortUnknown = 0;  // PORT_UNKNOWN: no UART
+
+constexpr int kMaxDeviceDepth = 8;  // sysfs levels walked up for a maker's name
+
+bool IsSerialName(std::string_view name) {
+  for (std::string_view prefix : kSerialPrefixes) {
+    if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
+    const std::string_view number = name.substr(prefix.size());
+    if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
+  }
+  return false;
+}
+
+// The character device a path leads to (following links and bind mounts).
+std::optional<dev_t> CharDevice(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return std::nullopt;
+  return info.st_rdev;
+}
+
+std::string ReadLine(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+  return line;
+}
+
+// The device's folder in sysfs, found by its numbers, or empty.
+fs::path SysfsFolder(const fs::path& sysfs, dev_t device) {
+  const fs::path link = sysfs / "dev" / "char" / (std::to_string(major(device)) + ":" + std::to_string(minor(device)));
+  std::error_code ec;
+  fs::path folder = fs::canonical(link, ec);
+  return ec ? fs::path() : folder;
+}
+
+bool HasUart(const fs::path& node, const fs::path& sysfsFolder) {
+  if (!sysfsFolder.empty()) {
+    const std::string type = ReadLine(sysfsFolder / "type");
+    if (!type.empty()) return type != std::to_string(kPortUnknown);
+  }
+  // No sysfs: ask the driver. Non-blocking, so a port without carrier never holds us.
+  const int fd = ::open(node.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  serial_struct serial{};
+  const bool known = ::ioctl(fd, TIOCGSERIAL, &serial) == 0 && serial.type != kPortUnknown;
+  ::close(fd);
+  return known;
+}
+
+// Maker and product of the hardware behind the port (a USB device names
+// itself), from the nearest folder above it that has them.
+std::string HardwareName(const fs::path& sysfs, const fs::path& sysfsFolder) {
+  if (sysfsFolder.empty()) return {};
+  std::error_code ec;
+  fs::path folder = fs::canonical(sysfsFolder / "device", ec);
+  const fs::path top = fs::weakly_canonical(sysfs / "devices", ec);
+  for (int depth = 0; !ec && depth < kMaxDeviceDepth && folder.native().starts_with(top.native()) && folder != top;
+       ++depth, folder = folder.parent_path()) {
+    const std::string product = ReadLine(folder / "product");
+    const std::string maker = ReadLine(folder / "manufacturer");
+    if (product.empty() && maker.empty()) continue;
+    if (maker.empty() || product.starts_with(maker)) return product;
+    return product.empty() ? maker : maker + " " + product;
+  }
+  return {};
+}
+
+struct Candidate {
+  std::string name;
+  dev_t device = 0;
+  std::string byId;  // the port's name under serial/by-id
+};
+
+// Every device that the names "Com1".."Com8" reach, so the list does not
+// offer them twice.
+std::set<dev_t> DevicesOfComNames(const fs::path& settingsFile) {
+  std::set<dev_t> reached;
+  for (int number = 1; number <= 8; ++number) {
+    const std::string path = ResolvePortPath("Com" + std::to_string(number), settingsFile);
+    // Unmapped, the name reaches a legacy port by its fixed numbers, under
+    // whatever name a node for them has.
+    if (path == "/dev/ttyS" + std::to_string(number - 1)) {
+      reached.insert(makedev(k8250Major, k8250FirstMinor + static_cast<unsigned>(number) - 1));
+    } else if (auto device = CharDevice(path)) {
+      reached.insert(*device);
+    }
+  }
+  return reached;
+}
+
+void AddNodes(const fs::path& devices, std::vector<Candidate>& found) {
+  std::error_code ec;
+  for (fs::directory_iterator it(devices, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!IsSerialName(name)) continue;
+    if (auto device = CharDevice(it->path())) found.push_back({name, *device, {}});
+  }
+}
+
+// The by-id links name the ports a system knows by serial number; one that
+// leads to a node missed by name is listed under that node's name.
+void AddByIdLinks(const fs::path& devices, std::vector<Candidate>& found) {
+  std::error_code ec;
+  for (fs::directory_iterator it(devices / "serial" / "by-id", ec), end; !ec && it != end; it.increment(ec)) {
+    const auto device = CharDevice(it->path());
+    if (!device) continue;
+    const std::string linkName = it->path().filename().string();
+    auto same = std::find_if(found.begin(), found.end(), [&](const Candidate& c) { return c.device == *device; });
+    if (same != found.end()) {
+      if (same->byId.empty()) same->byId = linkName;
+      continue;
+    }
+    std::error_code canonicalEc;
+    const fs::path target = fs::canonical(it->path(), canonicalEc);
+    if (canonicalEc || target.parent_path() != fs::weakly_canonical(devices, canonicalEc)) continue;
+    found.push_back({target.filename().string(), *device, linkName});
+  }
+}
+
+bool Listable(const Candidate& port, const fs::path& devices, const fs::path& sysfsFolder) {
+  if (major(port.device) == k8250Major && minor(port.device) >= k8250FirstMinor &&
+      !HasUart(devices / port.name, sysfsFolder)) {
+    return false;
+  }
+  // The consoles, the multiplexer, the alias and any session's terminal.
+  return TerminalRefusal(port.device).empty();
+}
+
+}  // namespace
+
+std::vector<PortInfo> ListSerialPorts(const PortScanRoots& roots) {
+  std::vector<Candidate> found;
+  AddNodes(roots.devices, found);
+  std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return PortNameLess(a.name, b.name); });
+  // One entry per device: the first name wins over later ones for the same device.
+  std::set<dev_t> seen;
+  std::erase_if(found, [&](const Candidate& c) { return !seen.insert(c.device).second; });
+  AddByIdLinks(roots.devices, found);
+
+  const std::set<dev_t> reached = DevicesOfComNames(roots.settingsFile);
+  std::vector<PortInfo> ports;
+  for (const Candidate& port : found) {
+    if (reached.contains(port.device)) continue;
+    const fs::path sysfsFolder = SysfsFolder(roots.sysfs, port.device);
+    if (!Listable(port, roots.devices, sysfsFolder)) continue;
+    std::string description = HardwareName(roots.sysfs, sysfsFolder);
+    if (!port.byId.empty()) description += (description.empty() ? "" : ", ") + port.byId;
+    ports.push_back({port.name, std::move(description)});
+  }
+  std::sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) { return PortNameLess(a.name, b.name); });
+  return ports;
+}
+
+}  // namespace brindel::platform

@@ -1,0 +1,215 @@
+// The ports the machine has, found as a user's adapter would be: a device node
+// under the device folder that leads to a pseudo-terminal, bind-mounted onto
+// an empty file (needs root; skipped where mounting is not allowed).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "bound_node.h"
+#include "port_list.h"
+#include "pty_peer.h"
+#include "session_terminal.h"
+#include "temp_dir.h"
+
+namespace brindel {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ListSerialPorts;
+using platform::PortInfo;
+using platform::PortScanRoots;
+
+std::optional<PortInfo> Find(const std::vector<PortInfo>& ports, const std::string& name) {
+  const auto it = std::find_if(ports.begin(), ports.end(), [&](const PortInfo& p) { return p.name == name; });
+  if (it == ports.end()) return std::nullopt;
+  return *it;
+}
+
+std::string Names(const std::vector<PortInfo>& ports) {
+  std::string names;
+  for (const PortInfo& port : ports) names += port.name + " ";
+  return names;
+}
+
+void WriteText(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << text << '\n';
+}
+
+std::string DeviceNumbers(const fs::path& node) {
+  struct stat info {};
+  if (::stat(node.c_str(), &info) != 0) return {};
+  return std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev));
+}
+
+PortScanRoots Roots(const fs::path& devices, const fs::path& sysfs, const fs::path& settingsFile = {}) {
+  return {.devices = devices, .sysfs = sysfs, .settingsFile = settingsFile};
+}
+
+#define SKIP_UNLESS_BOUND(node) \
+  if (!(node).Bound()) GTEST_SKIP() << (node).Error()
+
+// The real device folder, as the window looks at it: an adapter plugged in
+// shows up under its name, pulled it goes.
+TEST(PortList, AnAdapterUnderDevAppearsAndGoes) {
+  test::PtyPeer board;
+  ASSERT_TRUE(board.Ok());
+  std::string name;
+  {
+    test::BoundNode adapter(board.SlavePath(), "/dev", "ttyACM*", 60);
+    SKIP_UNLESS_BOUND(adapter);
+    name = adapter.Name();
+    const auto ports = ListSerialPorts({});
+    const auto found = Find(ports, name);
+    ASSERT_TRUE(found) << "listed: " << Names(ports);
+    EXPECT_TRUE(std::is_sorted(ports.begin(), ports.end(),
+                               [](const PortInfo& a, const PortInfo& b) { return platform::PortNameLess(a.name, b.name); }));
+  }
+  EXPECT_FALSE(Find(ListSerialPorts({}), name)) << "a pulled adapter is still listed";
+}
+
+// Terminals that are no serial line stay out whatever name their node has;
+// a pseudo-terminal bound next to them is listed, so the scan did see them.
+TEST(PortList, TerminalsThatAreNoLineNeverShow) {
+  const test::TempCwd dir;
+  test::PtyPeer board;
+  test::SessionTerminal session;
+  ASSERT_TRUE(board.Ok());
+  ASSERT_TRUE(session.Ok());
+  const test::BoundNode line(board.SlavePath(), dir.Path(), "ttyUSB0");
+  SKIP_UNLESS_BOUND(line);
+
+  struct Case {
+    fs::path device;
+    const char* node;
+  };
+  const Case cases[] = {
+      {"/dev/ptmx", "ttyUSB1"},  {"/dev/console", "ttyUSB2"}, {"/dev/tty", "ttyACM0"},
+      {"/dev/tty1", "ttyAMA0"},  {session.SlavePath(), "rfcomm0"},
+  };
+  std::vector<std::unique_ptr<test::BoundNode>> nodes;
+  for (const Case& c : cases) {
+    if (!fs::exists(c.device)) continue;
+    nodes.push_back(std::make_unique<test::BoundNode>(c.device, dir.Path(), c.node));
+    ASSERT_TRUE(nodes.back()->Bound()) << nodes.back()->Error();
+  }
+  const auto ports = ListSerialPorts(Roots(dir.Path(), dir.Path() / "no-sysfs"));
+  EXPECT_TRUE(Find(ports, "ttyUSB0")) << "listed: " << Names(ports);
+  for (const Case& c : cases) EXPECT_FALSE(Find(ports, c.node)) << c.node << " leads to " << c.device;
+  // Nor do the real ones show under their own names.
+  const auto real = ListSerialPorts({});
+  for (const char* name : {"ptmx", "console", "tty", "tty0", "tty1"}) EXPECT_FALSE(Find(real, name)) << name;
+}
+
+// What sysfs knows of the device (maker and product) and its by-id name make
+// the description; names that are no serial line's are not looked at.
+TEST(PortList, DescriptionFromSysfsAndById) {
+  const test::TempCwd dir;
+  test::PtyPeer board;
+  test::PtyPeer other;
+  ASSERT_TRUE(board.Ok() && other.Ok());
+  const fs::path dev = dir.Path() / "dev";
+  const fs::path sys = dir.Path() / "sys";
+  fs::create_directories(dev);
+  const test::BoundNode arduino(board.SlavePath(), dev, "ttyACM0");
+  SKIP_UNLESS_BOUND(arduino);
+  const test::BoundNode plain(other.SlavePath(), dev, "ttyUSB3");
+  const test::BoundNode notSerial(other.SlavePath(), dev, "ttyX0");
+  ASSERT_TRUE(plain.Bound() && notSerial.Bound());
+
+  // The kernel's layout: the device's numbers lead to its tty folder, whose
+  // "device" is the USB interface below the USB device that names itself.
+  const fs::path usbDevice = sys / "devices/pci0000:00/usb1/1-1";
+  const fs::path tty = usbDevice / "1-1:1.0/tty/ttyACM0";
+  fs::create_directories(tty);
+  fs::create_directory_symlink("../..", tty / "device");
+  WriteText(usbDevice / "manufacturer", "Arduino (www.arduino.cc)");
+  WriteText(usbDevice / "product", "Uno R3");
+  fs::create_directories(sys / "dev/char");
+  fs::create_directory_symlink(tty, sys / "dev/char" / DeviceNumbers(arduino.Path()));
+  fs::create_directories(dev / "serial/by-id");
+  fs::create_symlink("../../ttyACM0", dev / "serial/by-id/usb-Arduino_Uno_7573-if00");
+
+  const auto ports = ListSerialPorts(Roots(dev, sys));
+  ASSERT_EQ(ports.size(), 2u) << Names(ports);
+  EXPECT_EQ(ports[0], (PortInfo{"ttyACM0", "Arduino (www.arduino.cc) Uno R3, usb-Arduino_Uno_7573-if00"}));
+  EXPECT_EQ(ports[1], (PortInfo{"ttyUSB3", ""}));
+}
+
+// A by-id link that leads to a node with an unusual name still finds it.
+TEST(PortList, ByIdLinkFindsANodeWithAnyName) {
+  const test::TempCwd dir;
+  test::PtyPeer board;
+  ASSERT_TRUE(board.Ok());
+  const test::BoundNode node(board.SlavePath(), dir.Path(), "ttyCH341USB0");
+  SKIP_UNLESS_BOUND(node);
+  fs::create_directories(dir.Path() / "serial/by-id");
+  fs::create_symlink("../../ttyCH341USB0", dir.Path() / "serial/by-id/usb-1a86_USB_Serial-if00-port0");
+  EXPECT_EQ(ListSerialPorts(Roots(dir.Path(), dir.Path() / "none")),
+            (std::vector<PortInfo>{{"ttyCH341USB0", "usb-1a86_USB_Serial-if00-port0"}}));
+}
+
+// ttyS ports: the eight that "Com1".."Com8" reach never show; past them only
+// those with a UART behind them (the kernel makes nodes for absent ones).
+TEST(PortList, LegacyPortsOnlyPastTheEightAndWithAUart) {
+  const test::TempCwd dir;
+  const fs::path dev = dir.Path() / "dev";
+  const fs::path sys = dir.Path() / "sys";
+  fs::create_directories(dev);
+  struct Case {
+    int port;
+    const char* uartType;  // sysfs "type": 0 is no UART, 4 a 16550A
+    bool listed;
+  };
+  const Case cases[] = {{0, "4", false}, {7, "4", false}, {8, "4", true}, {9, "0", false}, {31, "4", true}};
+  for (const Case& c : cases) {
+    const std::string name = "ttyS" + std::to_string(c.port);
+    if (::mknod((dev / name).c_str(), S_IFCHR | 0600, makedev(4, 64 + c.port)) != 0) {
+      GTEST_SKIP() << "mknod not allowed here";
+    }
+    const fs::path folder = sys / "devices/platform/serial8250/tty" / name;
+    WriteText(folder / "type", c.uartType);
+    fs::create_directories(sys / "dev/char");
+    fs::create_directory_symlink(folder, sys / "dev/char" / ("4:" + std::to_string(64 + c.port)));
+  }
+  const auto ports = ListSerialPorts(Roots(dev, sys));
+  for (const Case& c : cases) {
+    const std::string name = "ttyS" + std::to_string(c.port);
+    EXPECT_EQ(Find(ports, name).has_value(), c.listed) << name;
+  }
+}
+
+// A port that the settings file maps to one of the eight names is reached
+// through that name already, by whatever path the mapping takes.
+TEST(PortList, PortsMappedToComNamesAreNotListedTwice) {
+  const test::TempCwd dir;
+  test::PtyPeer board;
+  test::PtyPeer other;
+  ASSERT_TRUE(board.Ok() && other.Ok());
+  const test::BoundNode mapped(board.SlavePath(), dir.Path(), "ttyUSB0");
+  SKIP_UNLESS_BOUND(mapped);
+  const test::BoundNode spare(other.SlavePath(), dir.Path(), "ttyUSB1");
+  ASSERT_TRUE(spare.Bound());
+  fs::create_directories(dir.Path() / "serial/by-id");
+  fs::create_symlink("../../ttyUSB0", dir.Path() / "serial/by-id/usb-FTDI_FT232R-if00-port0");
+  dir.WriteFile("Kandrel.ini", "[Ports]\nCom6=" + (dir.Path() / "serial/by-id/usb-FTDI_FT232R-if00-port0").string() + "\n");
+  const auto ports = ListSerialPorts(Roots(dir.Path(), dir.Path() / "none", "Kandrel.ini"));
+  EXPECT_EQ(Names(ports), "ttyUSB1 ");
+}
+
+TEST(PortList, NamesSortWithTheirNumbers) {
+  const std::vector<std::string> sorted = {"COM9", "COM12", "COM100", "rfcomm0", "ttyACM2", "ttyACM10",
+                                           "ttyS8", "ttyUSB0", "ttyUSB01", "ttyUSB9"};
+  for (std::size_t i = 0; i + 1 < sorted.size(); ++i) {
+    EXPECT_TRUE(platform::PortNameLess(sorted[i], sorted[i + 1])) << sorted[i] << " < " << sorted[i + 1];
+    EXPECT_FALSE(platform::PortNameLess(sorted[i + 1], sorted[i])) << sorted[i + 1] << " < " << sorted[i];
+  }
+}
+
+}  // namespace
+}  // namespace brindel
