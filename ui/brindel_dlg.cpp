@@ -5,9 +5,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QSlider>
 
 #include "dialog_fonts.h"
+#include "drop_down_combo.h"
 #include "load_bitmap.h"
 #include "port_selection.h"
 #include "resource_paths.h"
@@ -26,11 +28,12 @@ bool IsShown(const QWidget* widget) { return widget != nullptr && !widget->isHid
 
 }  // namespace
 
-const std::array<CBrindelDlg::MessageMapEntry, 5> CBrindelDlg::kMessageMap = {{
+const std::array<CBrindelDlg::MessageMapEntry, 6> CBrindelDlg::kMessageMap = {{
     {Notification::Timer, static_cast<int>(kTickTimerId), [](CBrindelDlg& dlg) { dlg.OnTimer(kTickTimerId); }},
     {Notification::Clicked, IDC_RUN, [](CBrindelDlg& dlg) { dlg.OnRun(); }},
     {Notification::Clicked, IDC_STOP, [](CBrindelDlg& dlg) { dlg.OnStop(); }},
     {Notification::SelChange, IDC_PORT, [](CBrindelDlg& dlg) { dlg.OnSelchangePort(); }},
+    {Notification::DropDown, IDC_PORT, [](CBrindelDlg& dlg) { dlg.OnDropdownPort(); }},
     {Notification::Clicked, IDOK, [](CBrindelDlg& dlg) { dlg.OnOK(); }},
 }};
 
@@ -44,6 +47,11 @@ CBrindelDlg::CBrindelDlg(QWidget* parent)
     if (QWidget* picture = GetDlgItem(indicator.controlId)) picture->setAccessibleName(QString::fromUtf8(indicator.name));
   }
   m_comm.SetMessageBoxHost(this);
+  m_portSource = [this] {
+    platform::PortScanRoots roots;
+    roots.settingsFile = m_comm.SettingsFile();
+    return platform::ListSerialPorts(roots);
+  };
   WireMessageMap();
   OnInitDialog();
 }
@@ -65,6 +73,11 @@ void CBrindelDlg::WireMessageMap() {
       case Notification::SelChange:
         if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(entry.id))) {
           connect(combo, &QComboBox::currentIndexChanged, this, [this, handler] { handler(*this); });
+        }
+        break;
+      case Notification::DropDown:
+        if (auto* combo = qobject_cast<DropDownComboBox*>(GetDlgItem(entry.id))) {
+          connect(combo, &DropDownComboBox::droppingDown, this, [this, handler] { handler(*this); });
         }
         break;
     }
@@ -115,8 +128,22 @@ bool CBrindelDlg::OnInitDialog() {
   return true;
 }
 
-void CBrindelDlg::OnSelchangePort() {
-  m_comm.m_strPort = std::string(PortNameForSelection(m_comboPort->currentIndex()));
+void CBrindelDlg::OnSelchangePort() { m_comm.m_strPort = m_portChoices.PortNameAt(m_comboPort->currentIndex()); }
+
+void CBrindelDlg::OnDropdownPort() {
+  const int selected = m_portChoices.Refresh(m_comboPort->currentIndex(), m_portSource());
+  // Only the items change, not the choice: OnSelchangePort must not run.
+  const QSignalBlocker quiet(m_comboPort);
+  const std::vector<PortChoice>& entries = m_portChoices.Entries();
+  for (int index = 0; index < static_cast<int>(entries.size()); ++index) {
+    const PortChoice& entry = entries[static_cast<std::size_t>(index)];
+    if (index == m_comboPort->count()) m_comboPort->addItem({});
+    m_comboPort->setItemText(index, QString::fromStdString(entry.label));
+    m_comboPort->setItemData(index, entry.description.empty() ? QVariant() : QString::fromStdString(entry.description),
+                             DropDownComboBox::kDescriptionRole);
+  }
+  while (m_comboPort->count() > static_cast<int>(entries.size())) m_comboPort->removeItem(m_comboPort->count() - 1);
+  m_comboPort->setCurrentIndex(selected);
 }
 
 void CBrindelDlg::UpdateIndicators(signed char code) {

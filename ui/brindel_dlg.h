@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <QIcon>
 #include <QTimer>
@@ -13,6 +15,7 @@
 #include "data_exchange.h"
 #include "dialog_builder.h"
 #include "message_box.h"
+#include "port_choices.h"
 #include "target_polling.h"
 
 class QComboBox;
@@ -49,6 +52,12 @@ class CBrindelDlg : public CBDialog,
 
   // Handler of the port list's selection change.
   void OnSelchangePort();
+  // Handler of the port list dropping down: lists the ports present now.
+  void OnDropdownPort();
+
+  // Where the port list's ports come from; the machine's own by default.
+  using PortSource = std::function<std::vector<platform::PortInfo>()>;
+  void SetPortSource(PortSource source) { m_portSource = std::move(source); }
 
   QIcon m_hIcon;
   QLabel* m_picGreen = nullptr;
@@ -68,13 +77,13 @@ class CBrindelDlg : public CBDialog,
   bool OnInitDialog();
 
  private:
-  enum class Notification { Clicked, SelChange, Timer };
+  enum class Notification { Clicked, SelChange, DropDown, Timer };
   struct MessageMapEntry {
     Notification code;
     int id;  // control ID, or timer ID for Timer
     void (*handler)(CBrindelDlg& dlg);
   };
-  static const std::array<MessageMapEntry, 5> kMessageMap;
+  static const std::array<MessageMapEntry, 6> kMessageMap;
 
   void WireMessageMap();
   void OnOK();
@@ -90,6 +99,8 @@ class CBrindelDlg : public CBDialog,
   void MessageBox(const MessageBoxRequest& request) override;
 
   DialogControls m_controls;
+  PortChoices m_portChoices;
+  PortSource m_portSource;
   QTimer m_tickTimer;  // the one window timer, kTickTimerId
 };
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "dialog_fonts.h"
+#include "drop_down_combo.h"
 #include "load_bitmap.h"
 #include "trackbar_slider.h"
 
@@ -65,7 +66,7 @@ QWidget* CreateWidget(QWidget& dialog, const ControlTemplate& control, const Dia
       return group;
     }
     case ControlKind::DropDownList: {
-      auto* combo = new QComboBox(&dialog);
+      auto* combo = new DropDownComboBox(&dialog);
       for (const ListInitData& list : dlgTemplate.listData) {
         if (list.controlId != control.id) continue;
         for (std::string_view item : list.items) combo->addItem(ToQString(item));
