@@ -6,6 +6,8 @@
 
 #include "data_exchange.h"
 #include "dialog_template.h"
+#include "port_combo.h"
+#include "port_list.h"
 #include "port_selection.h"
 #include "state_codes.h"
 
@@ -42,7 +44,7 @@ FontHandle CreatePointFont(int pointSizeTenths, const char* face) {
 const MessageMap CBrindelDlg::kMessageMap{
     &CBDialog::kMessageMap,
     [] {
-      static constexpr std::array<MessageMapEntry, 6> entries = {{
+      static constexpr std::array<MessageMapEntry, 7> entries = {{
           {WM_PAINT, 0, 0, [](CDialog& dlg, WPARAM, LPARAM) -> LRESULT { Dlg(dlg).OnPaint(); return 0; }},
           {WM_QUERYDRAGICON, 0, 0,
            [](CDialog& dlg, WPARAM, LPARAM) -> LRESULT {
@@ -57,6 +59,8 @@ const MessageMap CBrindelDlg::kMessageMap{
           {WM_COMMAND, IDC_STOP, BN_CLICKED, [](CDialog& dlg, WPARAM, LPARAM) -> LRESULT { Dlg(dlg).OnStop(); return 0; }},
           {WM_COMMAND, IDC_PORT, CBN_SELCHANGE,
            [](CDialog& dlg, WPARAM, LPARAM) -> LRESULT { Dlg(dlg).OnSelchangePort(); return 0; }},
+          {WM_COMMAND, IDC_PORT, CBN_DROPDOWN,
+           [](CDialog& dlg, WPARAM, LPARAM) -> LRESULT { Dlg(dlg).OnDropdownPort(); return 0; }},
       }};
       return std::span<const MessageMapEntry>(entries);
     }(),
@@ -129,7 +133,13 @@ void CBrindelDlg::OnPaint() {
 
 void CBrindelDlg::OnSelchangePort() {
   const auto index = static_cast<int>(::SendMessageW(m_comboPort, CB_GETCURSEL, 0, 0));
-  m_comm.m_strPort = std::string(PortNameForSelection(index));
+  m_comm.m_strPort = m_portChoices.PortNameAt(index);
+}
+
+void CBrindelDlg::OnDropdownPort() {
+  const auto current = static_cast<int>(::SendMessageW(m_comboPort, CB_GETCURSEL, 0, 0));
+  const int selected = m_portChoices.Refresh(current, platform::ListSerialPorts({}));
+  ShowPortChoices(m_comboPort, m_portChoices.Entries(), selected);
 }
 
 void CBrindelDlg::UpdateIndicators(signed char code) {

@@ -8,6 +8,7 @@
 #include "b_dialog.h"
 #include "gdi_handles.h"
 #include "message_box.h"
+#include "port_choices.h"
 #include "target_polling.h"
 
 namespace brindel::win32 {
@@ -43,6 +44,7 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   void OnPaint();
   HCURSOR OnQueryDragIcon() const { return m_hIcon; }
   void OnSelchangePort();
+  void OnDropdownPort();
 
   // PollingHost
   void SetTimer(unsigned timerId, int periodMs) override;
@@ -54,6 +56,7 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   void MessageBox(const MessageBoxRequest& request) override;
 
   FontHandle m_fontStatus;  // the status line's own font
+  PortChoices m_portChoices;  // what the port list's items stand for
 };
 
 }  // namespace brindel::win32

@@ -5,6 +5,10 @@
 //   window_probe click ID        clicks a button (posted, so a box it opens cannot block us)
 //   window_probe slider N        moves the speed slider
 //   window_probe select N        picks item N of the port list
+//   window_probe choose TEXT     picks the port list's item that starts with TEXT
+//   window_probe drop | undrop   drops the port list down (the window refreshes it) or closes it
+//   window_probe items           prints "item=<text>" per item of the port list, the
+//                                selection, and the widths of the box and its dropped list
 //   window_probe key enter|esc   presses the key in the window
 //   window_probe box             prints the "Com Error" box's owner and text, and
 //                                whether the window takes input meanwhile
@@ -68,6 +72,25 @@ int PrintState(HWND dlg) {
   const auto speed = ::SendDlgItemMessageW(dlg, brindel::IDC_SPEED, TBM_GETPOS, 0, 0);
   const auto port = ::SendDlgItemMessageW(dlg, brindel::IDC_PORT, CB_GETCURSEL, 0, 0);
   std::printf("\nspeed=%d\nport=%d\n", static_cast<int>(speed), static_cast<int>(port));
+  return 0;
+}
+
+int PrintPortList(HWND dlg) {
+  HWND combo = ::GetDlgItem(dlg, brindel::IDC_PORT);
+  const auto count = ::SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  for (WPARAM index = 0; static_cast<LRESULT>(index) < count; ++index) {
+    std::array<wchar_t, 512> text{};
+    if (::SendMessageW(combo, CB_GETLBTEXTLEN, index, 0) < static_cast<LRESULT>(text.size())) {
+      ::SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    }
+    std::array<char, 1024> utf8{};
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
+    std::printf("item=%s\n", utf8.data());
+  }
+  RECT box{};
+  ::GetWindowRect(combo, &box);
+  std::printf("selected=%d\nbox=%ld\ndropped=%d\n", static_cast<int>(::SendMessageW(combo, CB_GETCURSEL, 0, 0)),
+              box.right - box.left, static_cast<int>(::SendMessageW(combo, CB_GETDROPPEDWIDTH, 0, 0)));
   return 0;
 }
 
@@ -163,6 +186,22 @@ int main(int argc, char* argv[]) {
     ::SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(brindel::IDC_PORT, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
     return 0;
   }
+  if (command == "choose" && argc == 3) {
+    HWND combo = ::GetDlgItem(dlg, brindel::IDC_PORT);
+    std::array<wchar_t, 256> wanted{};
+    ::MultiByteToWideChar(CP_UTF8, 0, argv[2], -1, wanted.data(), static_cast<int>(wanted.size()) - 1);
+    const auto index = ::SendMessageW(combo, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wanted.data()));
+    if (index == CB_ERR) return 1;
+    ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(brindel::IDC_PORT, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    return 0;
+  }
+  if ((command == "drop" || command == "undrop") && argc == 2) {
+    // As a click on the box does: the list tells the dialog it drops down.
+    ::SendDlgItemMessageW(dlg, brindel::IDC_PORT, CB_SHOWDROPDOWN, command == "drop" ? TRUE : FALSE, 0);
+    return 0;
+  }
+  if (command == "items") return PrintPortList(dlg);
   if (command == "key" && argc == 3) return PressKey(dlg, argv[2]);
   if (command == "box") return PrintBox(dlg);
   if (command == "box-ok") {

@@ -69,22 +69,24 @@ class Wine:
 
 
 class Board:
-    """The board's end of the line: a pseudo-terminal mapped as COM5."""
+    """The board's end of the line: a pseudo-terminal mapped as COM5 (or another)."""
 
-    def __init__(self, prefix):
+    def __init__(self, prefix, number=COM_NUMBER):
         self.master, slave = os.openpty()
         tty.setraw(slave)
         self.path = os.ttyname(slave)
         # No one keeps the terminal's own end open: when the program closes
         # it, this side sees the hang-up.
         os.close(slave)
-        self.link = os.path.join(prefix, "dosdevices", "com%d" % COM_NUMBER)
+        self.link = os.path.join(prefix, "dosdevices", "com%d" % number)
         if os.path.lexists(self.link):
             os.remove(self.link)
         os.symlink(self.path, self.link)
 
     def close(self):
-        os.close(self.master)
+        if self.master is not None:
+            os.close(self.master)
+            self.master = None
         if os.path.islink(self.link):
             os.remove(self.link)
 
@@ -286,6 +288,98 @@ def case_failure_box(ctx):
     check(wait_exit(program) == 0, "Esc did not end with status 0")
 
 
+def port_list(ctx):
+    fields = {}
+    items = []
+    for line in ctx.window.call("items").splitlines():
+        key, _, value = line.partition("=")
+        if key == "item":
+            items.append(value)
+        else:
+            fields[key] = value
+    return items, int(fields["selected"]), int(fields["box"]), int(fields["dropped"])
+
+
+def drop_down(ctx):
+    ctx.window.call("drop")
+    time.sleep(0.3)
+    listed = port_list(ctx)
+    ctx.window.call("undrop")
+    return listed
+
+
+def close_error_box(ctx):
+    end = time.monotonic() + 10
+    while time.monotonic() < end:
+        status, _ = ctx.wine.run(ctx.args.probe, ["box"])
+        if status == 0:
+            ctx.window.call("box-ok")
+            return
+        time.sleep(0.2)
+    raise Failure("no Com Error box")
+
+
+def case_port_list(ctx):
+    """A COM port past the eight, mapped in the prefix (a dosdevices link and
+    its SERIALCOMM value), is listed when the list drops down, is picked, and
+    RUN reaches the board behind it; pulled, it stays chosen and RUN gives the
+    usual box; once another port is chosen it goes."""
+    fixed = ["COM%d" % n for n in range(1, 9)]
+    serialcomm = r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM"
+    board = Board(ctx.wine.prefix, 12)
+    subprocess.run(["wine", "reg", "add", serialcomm, "/v", r"\Device\BrindelTest12", "/t", "REG_SZ",
+                    "/d", "COM12", "/f"], env=ctx.wine.env, check=True, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        program = ctx.start([])
+        ctx.window.wait()
+        items, selected, box, _ = port_list(ctx)
+        check(items == fixed and selected == 3, "before a drop-down: %r, selected %d" % (items, selected))
+
+        ctx.window.call("drop")
+        time.sleep(0.3)
+        items, selected, box, dropped = port_list(ctx)
+        check(items[:8] == fixed and "COM12" in items[8:], "listed: %r" % items)
+        check(selected == 3, "the drop-down changed the choice to %d" % selected)
+        check(dropped >= box, "dropped list %d narrower than the box %d" % (dropped, box))
+        if ctx.args.list_screenshot:
+            time.sleep(0.5)
+            subprocess.run(["import", "-window", "root", ctx.args.list_screenshot], check=True)
+        ctx.window.call("undrop")
+
+        ctx.window.call("choose", "COM12")
+        ctx.window.call("click", str(RUN))
+        check(board.read_byte() == 50, "RUN did not reach the board on COM12")
+        board.send("E")
+        ctx.window.wait_for(status="Target responding!", shown=SHOWN["E"])
+        ctx.window.call("click", str(STOP))
+        ctx.window.wait_for(status="Target Stopped!")
+
+        # Pulled: its link and its value go.
+        board.close()
+        subprocess.run(["wine", "reg", "delete", serialcomm, "/v", r"\Device\BrindelTest12", "/f"],
+                       env=ctx.wine.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        items, selected, _, _ = drop_down(ctx)
+        check(selected >= 8 and items[selected].startswith("COM12"),
+              "the pulled port's choice was not kept: %r, selected %d" % (items, selected))
+        ctx.window.call("click", str(RUN))
+        close_error_box(ctx)
+        ctx.window.wait_for(status="Connection to Target Failed !", timeout=3)
+
+        ctx.window.call("choose", "COM4")
+        items, selected, _, _ = drop_down(ctx)
+        check(not any(item.startswith("COM12") for item in items), "COM12 still listed: %r" % items)
+        check(selected == 3, "COM4 not selected: %d" % selected)
+        ctx.window.call("key", "esc")
+        check(wait_exit(program) == 0, "Esc did not end with status 0")
+    finally:
+        board.close()
+        subprocess.run(["wine", "reg", "delete", serialcomm, "/v", r"\Device\BrindelTest12", "/f"],
+                       env=ctx.wine.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+
 def case_text_in_a_box(ctx):
     """Started with nothing to print to, --version and a bad option show a box."""
     exe = "Z:" + ctx.args.exe.replace("/", "\\")
@@ -306,6 +400,7 @@ CASES = {
     "failure_box": case_failure_box,
     "text_in_a_box": case_text_in_a_box,
     "demo": case_demo,
+    "port_list": case_port_list,
 }
 
 
@@ -341,6 +436,7 @@ def main():
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--case", action="append", choices=sorted(CASES))
     parser.add_argument("--screenshot")
+    parser.add_argument("--list-screenshot", help="the screen with the port list dropped down")
     args = parser.parse_args()
     args.exe = os.path.abspath(args.exe)
     args.probe = os.path.abspath(args.probe)
