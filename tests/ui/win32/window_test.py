@@ -342,12 +342,13 @@ def case_port_list(ctx):
         check(items[:8] == fixed and "COM12" in items[8:], "listed: %r" % items)
         check(selected == 3, "the drop-down changed the choice to %d" % selected)
         check(dropped >= box, "dropped list %d narrower than the box %d" % (dropped, box))
-        if ctx.args.list_screenshot:
-            time.sleep(0.5)
-            subprocess.run(["import", "-window", "root", ctx.args.list_screenshot], check=True)
         ctx.window.call("undrop")
 
         ctx.window.call("choose", "COM12")
+        if ctx.args.list_screenshot:
+            ctx.window.call("drop")
+            ctx.take_screenshot(ctx.args.list_screenshot)
+            ctx.window.call("undrop")
         ctx.window.call("click", str(RUN))
         check(board.read_byte() == 50, "RUN did not reach the board on COM12")
         board.send("E")
@@ -421,12 +422,12 @@ class Context:
         self.window.call("select", str(COM_INDEX))
         check(self.window.state()[3] == COM_INDEX, "COM5 was not selected")
 
-    def take_screenshot(self):
+    def take_screenshot(self, path=None):
         fields = self.window.wait()
         x, y, w, h = (int(v) for v in fields["frame"].split(","))
         time.sleep(0.5)  # let the last paint land
         subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y),
-                        "+repage", self.screenshot], check=True)
+                        "+repage", path or self.screenshot], check=True)
 
 
 def main():
