@@ -1,21 +1,14 @@
 // Windows implementation of the comm layer: CreateFileA, the device-control
-// block, COMMTIMEOUTS, ReadFile and WriteFile. The demo board (demo_port.h)
-// answers here too, in-process, under its reserved device path.
+// block, COMMTIMEOUTS, ReadFile and WriteFile.
 #include "comm_device.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <utility>
 
-#include "demo_line.h"
-#include "demo_port.h"
-
-#undef CreateFile
+#include "comm_device_os.h"
 
 namespace brindel::platform {
 
@@ -32,38 +25,10 @@ void SavedLineStateDeleter::operator()(SavedLineState* state) const noexcept {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // A speed byte that the line cannot take at once is dropped, never waited
 // for: the window answers every tick. The driver's queue normally takes a
 // byte at once; this only bounds a line held up by a stuck adapter.
 constexpr DWORD kWriteWaitCapMs = 10;
-
-// Open demo lines, by the event handle that stands for each of them.
-struct DemoEnd {
-  DemoLine line;
-  LineSettings settings;
-};
-struct DemoLines {
-  std::mutex mutex;
-  std::map<HANDLE, std::unique_ptr<DemoEnd>> lines;
-};
-
-DemoLines& Demos() {
-  static DemoLines demos;
-  return demos;
-}
-
-// Runs use(DemoEnd&) when the handle is a demo line; false when it is not.
-template <typename Use>
-bool WithDemo(HANDLE handle, Use&& use) {
-  DemoLines& demos = Demos();
-  const std::lock_guard lock(demos.mutex);
-  const auto found = demos.lines.find(handle);
-  if (found == demos.lines.end()) return false;
-  use(*found->second);
-  return true;
-}
 
 OpenError ClassifyOpenError(DWORD error) {
   switch (error) {
@@ -105,22 +70,6 @@ BYTE ToParity(Parity parity) {
   return NOPARITY;
 }
 
-CommHandle OpenDemo(OpenFailure* failure, const std::string& devicePath) {
-  DemoLines& demos = Demos();
-  const std::lock_guard lock(demos.mutex);
-  auto fail = [&](OpenError cause, DWORD error) {
-    if (failure != nullptr) *failure = OpenFailure{cause, static_cast<int>(error), devicePath, {}};
-    return CommHandle{};
-  };
-  // One board, one line: a second open is refused like a port already held.
-  if (!demos.lines.empty()) return fail(OpenError::InUse, ERROR_ACCESS_DENIED);
-  // An unnamed event gives the line a real, unique handle to close.
-  HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (event == nullptr) return fail(OpenError::Other, ::GetLastError());
-  demos.lines.emplace(event, std::make_unique<DemoEnd>(DemoEnd{DemoLine({}, Clock::now()), LineSettings{}}));
-  return CommHandle::Adopt(event);
-}
-
 }  // namespace
 
 std::string DescribeOsError(int osError) {
@@ -137,15 +86,10 @@ std::string DescribeOsError(int osError) {
   return result;
 }
 
-bool CommHandle::IsOpen() const noexcept { return native_ != InvalidNative() && native_ != nullptr; }
+bool CommHandle::DeviceIsOpen() const noexcept { return native_ != InvalidNative() && native_ != nullptr; }
 
-void CommHandle::Release() noexcept {
-  if (!IsOpen()) return;
-  {
-    DemoLines& demos = Demos();
-    const std::lock_guard lock(demos.mutex);
-    demos.lines.erase(native_);
-  }
+void CommHandle::ReleaseDevice() noexcept {
+  if (!DeviceIsOpen()) return;
   if (saved_) {
     ::SetCommState(native_, &saved_->dcb);
     if (saved_->haveTimeouts) ::SetCommTimeouts(native_, &saved_->timeouts);
@@ -156,13 +100,12 @@ void CommHandle::Release() noexcept {
   exclusive_ = false;
 }
 
-CommHandle CreateFile(const std::string& devicePath, OpenFailure* failure) {
+CommHandle OpenDevice(const std::string& devicePath, OpenFailure* failure) {
   auto fail = [&](OpenError cause, DWORD error) {
     if (failure != nullptr) *failure = OpenFailure{cause, static_cast<int>(error), devicePath, {}};
     return CommHandle{};
   };
   if (devicePath.empty()) return fail(OpenError::NoDevice, ERROR_FILE_NOT_FOUND);
-  if (devicePath == kDemoPortName) return OpenDemo(failure, devicePath);
 
   // Unshared (Windows then refuses every other open of the port, this
   // program's own included; Wine does not, so only real Windows shows it),
@@ -193,9 +136,10 @@ PseudoTerminalRoute RouteToPseudoTerminal(const std::string& /*devicePath*/) {
   return {};  // Windows has none
 }
 
-bool GetCommState(const CommHandle& handle, LineSettings& settings) {
+namespace device {
+
+bool GetState(const CommHandle& handle, LineSettings& settings) {
   if (!handle) return false;
-  if (WithDemo(handle.Native(), [&](DemoEnd& demo) { settings = demo.settings; })) return true;
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   if (!::GetCommState(handle.Native(), &dcb)) return false;
@@ -212,9 +156,8 @@ bool GetCommState(const CommHandle& handle, LineSettings& settings) {
   return true;
 }
 
-bool SetCommState(const CommHandle& handle, const LineSettings& settings) {
+bool SetState(const CommHandle& handle, const LineSettings& settings) {
   if (!handle) return false;
-  if (WithDemo(handle.Native(), [&](DemoEnd& demo) { demo.settings = settings; })) return true;
   // Only the fields this program sets change; the rest stay as the driver has them.
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
@@ -240,10 +183,7 @@ bool SetCommState(const CommHandle& handle, const LineSettings& settings) {
   return true;
 }
 
-bool SetCommTimeouts(CommHandle& handle, const CommTimeouts& timeouts) {
-  if (!handle) return false;
-  handle.timeouts_ = timeouts;
-  if (WithDemo(handle.Native(), [](DemoEnd&) {})) return true;
+bool SetTimeouts(const CommHandle& handle, const CommTimeouts& timeouts) {
   COMMTIMEOUTS native{};
   native.ReadIntervalTimeout = static_cast<DWORD>(timeouts.ReadIntervalTimeout);
   native.ReadTotalTimeoutMultiplier = static_cast<DWORD>(timeouts.ReadTotalTimeoutMultiplier);
@@ -254,19 +194,13 @@ bool SetCommTimeouts(CommHandle& handle, const CommTimeouts& timeouts) {
   return ::SetCommTimeouts(handle.Native(), &native) != 0;
 }
 
-ReadResult ReadFile(const CommHandle& handle, std::span<std::uint8_t> buffer) {
+ReadResult Read(const CommHandle& handle, std::span<std::uint8_t> buffer) {
   ReadResult result;
   if (!handle) {
     result.failed = true;
     return result;
   }
   if (buffer.empty()) return result;
-  if (WithDemo(handle.Native(), [&](DemoEnd& demo) {
-        const DemoLine::ReadOutcome outcome = demo.line.Read(buffer, Clock::now());
-        result.count = outcome.count;
-        result.hungUp = outcome.hungUp;
-      }))
-    return result;
   DWORD got = 0;
   const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 0x7fffffff));
   if (::ReadFile(handle.Native(), buffer.data(), want, &got, nullptr)) {
@@ -294,18 +228,18 @@ ReadResult ReadFile(const CommHandle& handle, std::span<std::uint8_t> buffer) {
   return result;
 }
 
-bool WriteFile(const CommHandle& handle, std::span<const std::uint8_t> bytes) {
+bool Write(const CommHandle& handle, std::span<const std::uint8_t> bytes) {
   if (!handle) return false;
-  if (WithDemo(handle.Native(), [&](DemoEnd& demo) { demo.line.Write(bytes, Clock::now()); })) return true;
   DWORD put = 0;
   const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 0x7fffffff));
   return ::WriteFile(handle.Native(), bytes.data(), size, &put, nullptr) && put == bytes.size();
 }
 
-bool PurgeInput(const CommHandle& handle) {
+bool Purge(const CommHandle& handle) {
   if (!handle) return false;
-  if (WithDemo(handle.Native(), [](DemoEnd&) {})) return true;  // the demo board sends nothing unasked
   return ::PurgeComm(handle.Native(), PURGE_RXCLEAR) != 0;
 }
+
+}  // namespace device
 
 }  // namespace brindel::platform

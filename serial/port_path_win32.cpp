@@ -7,10 +7,15 @@ namespace {
 constexpr const char* kDeviceNamespace = "\\\\.\\";
 }
 
+// Windows names its ports itself: the settings file maps none of them.
+bool TakesComOverride(const std::string& portName, const std::filesystem::path& /*settingsFile*/) {
+  return ComPortNumber(portName) > 0;
+}
+
 std::string ResolvePortPath(const std::string& portName, const std::filesystem::path& /*settingsFile*/,
                             const std::string& comOverride) {
   if (portName.empty()) return {};
-  if (ComPortNumber(portName) > 0 && !comOverride.empty()) return comOverride;
+  if (!comOverride.empty() && TakesComOverride(portName, {})) return comOverride;
   // "\\.\" names the device itself: COM10 and above only open this way, and
   // a file called "Com12" in the current folder is never taken for the port.
   if (portName.starts_with("\\\\")) return portName;

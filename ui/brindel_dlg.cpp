@@ -172,7 +172,7 @@ void CBrindelDlg::DescribeShownPhase() {
   }
 }
 
-void CBrindelDlg::MessageBox(const MessageBoxRequest& request) {
+void CBrindelDlg::ShowMessageBox(const MessageBoxRequest& request) {
   // No owner window, one OK button, no icon; the nested loop keeps ticks coming.
   QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(request.caption),
                   QString::fromStdString(request.text), QMessageBox::Ok);

@@ -87,7 +87,7 @@ class CBrindelDlg : public CBDialog,
   void PushMembersToControls() override;
   void ShowIndicator(int controlId, bool show) override;
   // MessageBoxHost
-  void MessageBox(const MessageBoxRequest& request) override;
+  void ShowMessageBox(const MessageBoxRequest& request) override;
 
   DialogControls m_controls;
   QTimer m_tickTimer;  // the one window timer, kTickTimerId

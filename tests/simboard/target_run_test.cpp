@@ -60,7 +60,7 @@ class TargetRunTest : public ::testing::Test {
     slavePath_ = target_->ReadLine();
     ASSERT_FALSE(slavePath_.empty()) << target_->Stderr();
     platform::OpenFailure failure;
-    line_ = platform::CreateFile(slavePath_, &failure);
+    line_ = platform::OpenDevice(slavePath_, &failure);
     ASSERT_TRUE(line_) << DescribeOpenFailure(failure);
     ASSERT_TRUE(platform::SetCommState(line_, TargetLineSettings()));
   }
@@ -229,7 +229,7 @@ TEST(TargetProcessTest, OutputNobodyReadsEndsTheLogNotTheBoard) {
   int status = 0;
   auto running = [&] { return ::waitpid(pid, &status, WNOHANG) == 0; };
   for (int i = 0; i < 200 && !std::filesystem::exists(link) && running(); ++i) std::this_thread::sleep_for(10ms);
-  CommHandle line = platform::CreateFile(link.string());
+  CommHandle line = platform::OpenDevice(link.string());
   ASSERT_TRUE(line.IsOpen());
   ASSERT_TRUE(platform::SetCommState(line, TargetLineSettings()));
   // Speed 1: a phase change, and so a log line, every 40 ms.

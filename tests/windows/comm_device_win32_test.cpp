@@ -55,7 +55,7 @@ TEST(WindowsCommDevice, WhatIsNoSerialDeviceIsRefusedWithTheBox) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     platform::OpenFailure failure;
-    platform::CommHandle handle = platform::CreateFile(c.path, &failure);
+    platform::CommHandle handle = platform::OpenDevice(c.path, &failure);
     EXPECT_FALSE(handle);
     // A folder cannot be opened for writing at all; Windows says "access
     // denied", which for a port means "in use". Either way: refused, boxed.

@@ -9,7 +9,7 @@
 
 #include "brindel_dlg.h"
 #include "command_line_win32.h"
-#include "demo_port.h"
+#include "demo_line.h"
 #include "text_output.h"
 
 namespace brindel::win32 {
@@ -27,7 +27,7 @@ bool CBrindelApp::InitInstance() {
   // control-container support and the registry key name have nothing to do.
 
   CBrindelDlg dlg;
-  if (m_bDemo) dlg.m_comm.SetPortOverride(kDemoPortName);
+  if (m_bDemo) dlg.m_comm.SetComLine(DemoLineSource());
   m_pMainWnd = &dlg;
   dlg.DoModal();  // OK or Cancel: either way the program ends
   m_pMainWnd = nullptr;

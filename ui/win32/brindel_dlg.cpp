@@ -150,7 +150,7 @@ void CBrindelDlg::ShowIndicator(int controlId, bool show) {
   ::ShowWindow(GetDlgItem(controlId), show ? SW_SHOWNORMAL : SW_HIDE);
 }
 
-void CBrindelDlg::MessageBox(const MessageBoxRequest& request) {
+void CBrindelDlg::ShowMessageBox(const MessageBoxRequest& request) {
   std::string text = request.text;
   if (!request.detail.empty()) text += "\n\n" + request.detail;
   // No owner window, one OK button, no icon. Task-modal: the window takes no

@@ -51,7 +51,7 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   void PushMembersToControls() override;
   void ShowIndicator(int controlId, bool show) override;
   // MessageBoxHost
-  void MessageBox(const MessageBoxRequest& request) override;
+  void ShowMessageBox(const MessageBoxRequest& request) override;
 
   FontHandle m_fontStatus;  // the status line's own font
 };
