@@ -11,16 +11,12 @@
 #include "load_bitmap.h"
 #include "port_selection.h"
 #include "resource_paths.h"
+#include "startup_values.h"
 #include "state_codes.h"
 
 namespace brindel {
 
 namespace {
-
-constexpr int kSpeedMin = 1;
-constexpr int kSpeedMax = 100;
-constexpr int kInitialSpeed = 50;
-constexpr signed char kInitialStateCode = 'A';
 
 bool IsShown(const QWidget* widget) { return widget != nullptr && !widget->isHidden(); }
 

@@ -7,15 +7,12 @@
 #include "data_exchange.h"
 #include "dialog_template.h"
 #include "port_selection.h"
+#include "startup_values.h"
 #include "state_codes.h"
 
 namespace brindel::win32 {
 namespace {
 
-constexpr int kSpeedMin = 1;
-constexpr int kSpeedMax = 100;
-constexpr int kInitialSpeed = 50;
-constexpr signed char kInitialStateCode = 'A';
 constexpr int kStatusPointSizeTenths = 100;
 constexpr const char* kStatusFontFace = "Arial Bold";
 
