@@ -143,8 +143,8 @@ int CBrindelDlg::GetSliderPos() { return static_cast<int>(::SendMessageW(m_slide
 
 void CBrindelDlg::PushMembersToControls() { UpdateData(false); }
 
-void CBrindelDlg::ShowIndicator(int controlId, bool show) {
-  ::ShowWindow(GetDlgItem(controlId), show ? SW_SHOWNORMAL : SW_HIDE);
+void CBrindelDlg::ShowIndicator(Indicator indicator, bool show) {
+  ::ShowWindow(GetDlgItem(PictureOf(indicator).controlId), show ? SW_SHOWNORMAL : SW_HIDE);
 }
 
 void CBrindelDlg::ShowMessageBox(const MessageBoxRequest& request) {

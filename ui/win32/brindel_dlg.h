@@ -49,7 +49,7 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   void KillTimer(unsigned timerId) override;
   int GetSliderPos() override;
   void PushMembersToControls() override;
-  void ShowIndicator(int controlId, bool show) override;
+  void ShowIndicator(Indicator indicator, bool show) override;
   // MessageBoxHost
   void ShowMessageBox(const MessageBoxRequest& request) override;
 
