@@ -20,15 +20,14 @@ using NativeHandle = void*;
 using NativeHandle = int;
 #endif
 
-// The comm time-outs as the platform defines them: a read of n bytes waits at
-// most ReadTotalTimeoutMultiplier * n + ReadTotalTimeoutConstant milliseconds.
-// The write fields are stored as given, but WriteFile never waits (see there).
+// How long a read waits, in the platform's terms: a read of n bytes waits at
+// most ReadTotalTimeoutMultiplier * n + ReadTotalTimeoutConstant milliseconds
+// in all, and once a byte has come at most ReadIntervalTimeout for the next
+// (0: no limit between bytes). Writes have no time-out: WriteFile never waits.
 struct CommTimeouts {
   int ReadIntervalTimeout = 0;
   int ReadTotalTimeoutMultiplier = 0;
   int ReadTotalTimeoutConstant = 0;
-  int WriteTotalTimeoutMultiplier = 0;
-  int WriteTotalTimeoutConstant = 0;
 };
 
 enum class Parity : std::uint8_t { None, Odd, Even };

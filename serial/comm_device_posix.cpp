@@ -308,7 +308,8 @@ ReadResult Read(const CommHandle& handle, std::span<std::uint8_t> buffer) {
   const CommTimeouts& t = handle.Timeouts();
   const long long totalMs = static_cast<long long>(t.ReadTotalTimeoutMultiplier) * static_cast<long long>(buffer.size()) +
                             t.ReadTotalTimeoutConstant;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(totalMs);
+  const auto totalDeadline = Clock::now() + std::chrono::milliseconds(totalMs);
+  auto deadline = totalDeadline;
 
   while (result.count < buffer.size()) {
     pollfd entry{handle.Native(), POLLIN, 0};
@@ -330,6 +331,9 @@ ReadResult Read(const CommHandle& handle, std::span<std::uint8_t> buffer) {
     const ssize_t got = ::read(handle.Native(), buffer.data() + result.count, buffer.size() - result.count);
     if (got > 0) {
       result.count += static_cast<std::size_t>(got);
+      // A pause longer than the interval after a byte ends the read.
+      if (t.ReadIntervalTimeout > 0)
+        deadline = std::min(totalDeadline, Clock::now() + std::chrono::milliseconds(t.ReadIntervalTimeout));
       continue;
     }
     const int error = got < 0 ? errno : 0;

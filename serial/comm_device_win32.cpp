@@ -189,8 +189,7 @@ bool SetTimeouts(const CommHandle& handle, const CommTimeouts& timeouts) {
   native.ReadTotalTimeoutMultiplier = static_cast<DWORD>(timeouts.ReadTotalTimeoutMultiplier);
   native.ReadTotalTimeoutConstant = static_cast<DWORD>(timeouts.ReadTotalTimeoutConstant);
   native.WriteTotalTimeoutMultiplier = 0;
-  native.WriteTotalTimeoutConstant =
-      std::min(kWriteWaitCapMs, static_cast<DWORD>(std::max(timeouts.WriteTotalTimeoutConstant, 1)));
+  native.WriteTotalTimeoutConstant = kWriteWaitCapMs;
   return ::SetCommTimeouts(handle.Native(), &native) != 0;
 }
 

@@ -23,15 +23,13 @@ LineSettings TargetLineSettings(LineSettings base) {
   return base;
 }
 
-// The write fields stand as the board's table gives them; WriteFile never
-// waits for them (a speed byte the line cannot take at once is dropped).
+// No write time-out: a speed byte the line cannot take at once is dropped
+// rather than waited for, so a tick never stalls on a line that takes nothing.
 CommTimeouts TargetTimeouts() {
   CommTimeouts t;
   t.ReadIntervalTimeout = 1000;
   t.ReadTotalTimeoutMultiplier = 20;
   t.ReadTotalTimeoutConstant = 0;
-  t.WriteTotalTimeoutMultiplier = 0;
-  t.WriteTotalTimeoutConstant = 1000;
   return t;
 }
 
