@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <utility>
 
@@ -42,8 +43,24 @@ OpenError ClassifyOpenError(DWORD error) {
     case ERROR_INVALID_NAME:
     case ERROR_DEV_NOT_EXIST:
     case ERROR_NOT_READY: return OpenError::NoDevice;
+    // A device whose handle is no file's: the console and the like.
+    case ERROR_INVALID_HANDLE: return OpenError::NotSerial;
     default: return OpenError::Other;
   }
+}
+
+// The console's names: it is a terminal, never a board's line.
+bool NamesTheConsole(std::string name) {
+  if (name.starts_with("\\.\")) name.erase(0, 4);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name == "CON" || name == "CONIN$" || name == "CONOUT$";
+}
+
+// Windows answers "access denied" for a folder too, which for a port would
+// read as "in use": a folder is simply no serial device.
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // Errors with which a read tells that the device itself has gone (a USB
@@ -106,6 +123,11 @@ CommHandle OpenDevice(const std::string& devicePath, OpenFailure* failure) {
     return CommHandle{};
   };
   if (devicePath.empty()) return fail(OpenError::NoDevice, ERROR_FILE_NOT_FOUND);
+  if (NamesTheConsole(devicePath)) {
+    CommHandle none = fail(OpenError::Refused, ERROR_ACCESS_DENIED);
+    if (failure != nullptr) failure->refusal = "the console";
+    return none;
+  }
 
   // Unshared (Windows then refuses every other open of the port, this
   // program's own included; Wine does not, so only real Windows shows it),
@@ -114,6 +136,7 @@ CommHandle OpenDevice(const std::string& devicePath, OpenFailure* failure) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (native == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
+    if (error == ERROR_ACCESS_DENIED && IsFolder(devicePath)) return fail(OpenError::NotSerial, error);
     return fail(ClassifyOpenError(error), error);
   }
   CommHandle handle = CommHandle::Adopt(native);

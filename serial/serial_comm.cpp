@@ -67,6 +67,7 @@ bool CSerialComm::OpenPort() {
   OpenFailure failure;
   m_hComm = OpenConfigured(path, inProcess, &failure);
   if (!m_hComm) {
+    failure.devicePath = ShownPortName(port, failure.devicePath);
     const MessageBoxRequest request{kOpenErrorText, kOpenErrorCaption, DescribeOpenFailure(failure)};
     // Ticks go on while the box is up; they find no handle until it closes.
     m_bOpening = true;

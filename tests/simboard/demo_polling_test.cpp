@@ -8,6 +8,7 @@
 #include "box_recorder.h"
 #include "demo_line.h"
 #include "fake_polling_host.h"
+#include "port_path.h"
 #include "temp_dir.h"
 
 namespace brindel {
@@ -57,7 +58,8 @@ TEST(DemoPolling, OneOpenAtATimeAndAFailedOpenKeepsTheHandleHeld) {
   EXPECT_FALSE(comm.OpenPort());  // RUN twice: the board is already held
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, kOpenErrorCaption);
-  EXPECT_EQ(boxes.shown[0].detail, "Com4: in use by another program (or already open here).");
+  EXPECT_EQ(boxes.shown[0].detail,
+            platform::ShownPortName("Com4", "Com4") + ": in use by another program (or already open here).");
   ASSERT_TRUE(comm.m_hComm);
 
   // The handle kept is the working line.
