@@ -13,7 +13,6 @@
 #include "brindel_dlg.h"
 #include "brindel_version.h"
 #include "brindel_start.h"
-#include "demo_line.h"
 
 namespace brindel {
 
@@ -32,13 +31,7 @@ bool CBrindelApp::InitInstance() {
 
   // The help command (F1) has no equivalent: there is no help file to show.
 
-  CBrindelDlg dlg;
-  // Every "ComN" choice reaches the simulated board for this run; a SerPort
-  // in Kandrel.ini still replaces the port name at RUN and so still wins.
-  if (m_bDemo) dlg.m_comm.SetComLine(DemoLineSource());
-  m_pMainWnd = &dlg;
-  dlg.DoModal();  // OK or Cancel: either way the program ends
-  m_pMainWnd = nullptr;
+  RunMainDialog<CBrindelDlg>(m_pMainWnd, m_bDemo);
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "demo_line.h"
 
 namespace brindel {
 
@@ -21,6 +22,19 @@ class StartHost {
   // Runs the window until it closes; returns the exit status.
   virtual int RunWindow(const CommandLine& commandLine) = 0;
 };
+
+// The main dialog's modal run, the same in both application objects: with
+// --demo the simulated board answers on every COM name (a SerPort in
+// Kandrel.ini still replaces the port name at RUN and so still wins), and
+// the dialog is the main window while it runs.
+template <typename Dialog, typename Window>
+void RunMainDialog(Window*& mainWindow, bool demo) {
+  Dialog dlg;
+  if (demo) dlg.m_comm.SetComLine(DemoLineSource());
+  mainWindow = &dlg;
+  dlg.DoModal();  // OK or Cancel: either way the program ends
+  mainWindow = nullptr;
+}
 
 // args: the arguments after the program name. Returns the exit status.
 int BrindelStart(const std::vector<std::string>& args, const CommandLineDialect& dialect, StartHost& host);

@@ -10,7 +10,6 @@
 
 #include "brindel_dlg.h"
 #include "brindel_start.h"
-#include "demo_line.h"
 #include "text_output.h"
 
 namespace brindel::win32 {
@@ -27,11 +26,7 @@ bool CBrindelApp::InitInstance() {
   // No ActiveX controls are hosted and no profile values are stored, so the
   // control-container support and the registry key name have nothing to do.
 
-  CBrindelDlg dlg;
-  if (m_bDemo) dlg.m_comm.SetComLine(DemoLineSource());
-  m_pMainWnd = &dlg;
-  dlg.DoModal();  // OK or Cancel: either way the program ends
-  m_pMainWnd = nullptr;
+  RunMainDialog<CBrindelDlg>(m_pMainWnd, m_bDemo);
   return false;
 }
 
