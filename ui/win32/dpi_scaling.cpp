@@ -112,12 +112,24 @@ bool PlaceControlsForDpi(HWND dialog, const DialogTemplate& dialogTemplate, int 
   }
   if (placing == nullptr || !::EndDeferWindowPos(placing)) return false;
 
-  RECT frame{0, 0, scaled(DialogUnitsToPixelsX(dialogTemplate.cx)), scaled(DialogUnitsToPixelsY(dialogTemplate.cy))};
+  const int clientWidth = scaled(DialogUnitsToPixelsX(dialogTemplate.cx));
+  const int clientHeight = scaled(DialogUnitsToPixelsY(dialogTemplate.cy));
+  RECT frame{0, 0, clientWidth, clientHeight};
   const auto style = static_cast<DWORD>(::GetWindowLongPtrW(dialog, GWL_STYLE));
   const auto exStyle = static_cast<DWORD>(::GetWindowLongPtrW(dialog, GWL_EXSTYLE));
   ::AdjustWindowRectExForDpi(&frame, style, FALSE, exStyle, static_cast<UINT>(dpi));
-  ::SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  int width = frame.right - frame.left;
+  int height = frame.bottom - frame.top;
+  ::SetWindowPos(dialog, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // Where the frame is not yet drawn at this DPI (its caption still at the
+  // old one), the client area comes out off by that much: make it up.
+  RECT client{};
+  ::GetClientRect(dialog, &client);
+  if (client.right != clientWidth || client.bottom != clientHeight) {
+    width += clientWidth - client.right;
+    height += clientHeight - client.bottom;
+    ::SetWindowPos(dialog, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   return true;
 }
 
