@@ -23,7 +23,8 @@ void SetPictureName(HWND picture, const std::string& name) {
 AccessibleDescription::AccessibleDescription() {
   const HRESULT started = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   m_comStarted = SUCCEEDED(started);
-  if (!m_comStarted) return;
+  // A thread already in the other apartment kind can still create the object.
+  if (!m_comStarted && started != RPC_E_CHANGED_MODE) return;
   void* services = nullptr;
   if (SUCCEEDED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
                                    &services))) {

@@ -19,13 +19,19 @@ bool IsClosing(const CWPSTRUCT& call) {
   }
 }
 
-// The box is the only other top-level window of the thread: when it starts
-// to hide, the waiting window is enabled before the activation moves on.
+// A box is a top-level window of the dialog class.
+bool IsBox(HWND window) {
+  constexpr ULONG_PTR kDialogClassAtom = 32770;
+  return (::GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) == 0 &&
+         ::GetClassLongPtrW(window, GCW_ATOM) == kDialogClassAtom;
+}
+
+// When the box starts to hide, the waiting window is enabled before the
+// activation moves on.
 LRESULT CALLBACK WatchBox(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION && g_waitingWindow != nullptr) {
     const auto& call = *reinterpret_cast<const CWPSTRUCT*>(lParam);
-    const bool topLevel = (::GetWindowLongPtrW(call.hwnd, GWL_STYLE) & WS_CHILD) == 0;
-    if (call.hwnd != g_waitingWindow && topLevel && IsClosing(call)) {
+    if (call.hwnd != g_waitingWindow && IsClosing(call) && IsBox(call.hwnd)) {
       ::EnableWindow(g_waitingWindow, TRUE);
       g_waitingWindow = nullptr;
     }
@@ -52,7 +58,7 @@ int MessageBoxWhileDisabled(HWND window, const char* text, const char* caption, 
   const bool wasEnabled = window != nullptr && ::IsWindowEnabled(window);
   if (!wasEnabled) return ::MessageBoxA(nullptr, text, caption, type);
 
-  HWND const previousWaiting = g_waitingWindow;
+  HWND previousWaiting = g_waitingWindow;
   g_waitingWindow = window;
   int result = 0;
   {

@@ -8,6 +8,7 @@
 #include "box_while_disabled.h"
 #include "data_exchange.h"
 #include "dialog_template.h"
+#include "dialog_template_win32.h"
 #include "dpi_scaling.h"
 #include "port_selection.h"
 #include "state_codes.h"
@@ -126,34 +127,30 @@ BOOL CBrindelDlg::OnInitDialog() {
 
 void CBrindelDlg::NamePictures() {
   for (const IndicatorInfo& indicator : kIndicators) SetPictureName(GetDlgItem(indicator.controlId), indicator.name);
-  // The pictures without an ID of their own (the banner), in template order.
-  HWND child = ::GetWindow(m_hWnd, GW_CHILD);
-  for (const ControlTemplate& row : kBrindelDialog.controls) {
-    if (child == nullptr) break;
-    if (row.kind == ControlKind::Picture && row.id == IDC_STATIC) SetPictureName(child, std::string(row.accessibleName));
-    child = ::GetWindow(child, GW_HWNDNEXT);
+  // The pictures without an ID of their own (the banner).
+  const std::vector<HWND> children = ChildWindows(m_hWnd);
+  for (std::size_t i = 0; i < children.size() && i < kBrindelDialog.controls.size(); ++i) {
+    const ControlTemplate& row = kBrindelDialog.controls[i];
+    if (row.kind == ControlKind::Picture && row.id == IDC_STATIC) SetPictureName(children[i], std::string(row.accessibleName));
   }
 }
 
 void CBrindelDlg::ShowPicturesAtDpi(int dpi) {
   HINSTANCE module = ::GetModuleHandleW(nullptr);
-  HWND child = ::GetWindow(m_hWnd, GW_CHILD);
+  const std::vector<HWND> children = ChildWindows(m_hWnd);
   std::size_t picture = 0;
-  for (const ControlTemplate& row : kBrindelDialog.controls) {
-    if (child == nullptr) break;
-    if (row.kind == ControlKind::Picture) {
-      if (picture == m_pictureBitmaps.size()) m_pictureBitmaps.emplace_back();
-      BitmapHandle bitmap = LoadBitmapForDpi(module, row.bitmapId, dpi);
-      if (bitmap) {
-        auto* previous = reinterpret_cast<HBITMAP>(
-            ::SendMessageW(child, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap.get())));
-        // The bitmap the template loaded is the program's to delete once replaced.
-        if (!m_pictureBitmaps[picture] && previous != nullptr) ::DeleteObject(previous);
-        m_pictureBitmaps[picture] = std::move(bitmap);
-      }
-      ++picture;
+  for (std::size_t i = 0; i < children.size() && i < kBrindelDialog.controls.size(); ++i) {
+    const ControlTemplate& row = kBrindelDialog.controls[i];
+    if (row.kind != ControlKind::Picture) continue;
+    if (picture == m_pictureBitmaps.size()) m_pictureBitmaps.emplace_back();
+    if (BitmapHandle bitmap = LoadBitmapForDpi(module, row.bitmapId, dpi)) {
+      auto* previous = reinterpret_cast<HBITMAP>(
+          ::SendMessageW(children[i], STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap.get())));
+      // The bitmap the template loaded is the program's to delete once replaced.
+      if (!m_pictureBitmaps[picture] && previous != nullptr) ::DeleteObject(previous);
+      m_pictureBitmaps[picture] = std::move(bitmap);
     }
-    child = ::GetWindow(child, GW_HWNDNEXT);
+    ++picture;
   }
 }
 
@@ -161,7 +158,7 @@ void CBrindelDlg::OnDpiChanged(int dpi, const RECT& suggested) {
   // The dialog font and the status font at the new size, for every control.
   m_fontDialog = DialogFontForDpi(reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0)), kBrindelDialog, dpi);
   m_fontStatus = CreatePointFont(kStatusPointSizeTenths, kStatusFontFace, dpi);
-  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+  for (HWND child : ChildWindows(m_hWnd)) {
     HFONT font = child == m_staticStatus ? m_fontStatus.get() : m_fontDialog.get();
     if (font != nullptr) ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }

@@ -44,6 +44,14 @@ DWORD ControlStyle(const ControlTemplate& control) {
   return style;
 }
 
+std::vector<HWND> ChildWindows(HWND dialog) {
+  std::vector<HWND> children;
+  for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    children.push_back(child);
+  }
+  return children;
+}
+
 InMemoryDialogTemplate::InMemoryDialogTemplate(const DialogTemplate& dialog) {
   PutDword(kDialogStyle);
   PutDword(kDialogExStyle);

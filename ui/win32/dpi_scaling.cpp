@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "dialog_template_win32.h"
 #include "dialog_units.h"
 
 namespace brindel::win32 {
@@ -47,14 +48,6 @@ BitmapHandle ScaledCopy(HBITMAP source, SIZE from, SIZE to) {
   return scaled;
 }
 
-std::vector<HWND> Children(HWND dialog) {
-  std::vector<HWND> children;
-  for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
-    children.push_back(child);
-  }
-  return children;
-}
-
 }  // namespace
 
 int ScaleForDpi(int pixels, int dpi) { return brindel::MulDiv(pixels, dpi, kDefaultDpi); }
@@ -87,7 +80,7 @@ FontHandle DialogFontForDpi(HFONT like, const DialogTemplate& dialog, int dpi) {
 }
 
 bool PlaceControlsForDpi(HWND dialog, const DialogTemplate& dialogTemplate, int dpi) {
-  const std::vector<HWND> children = Children(dialog);
+  const std::vector<HWND> children = ChildWindows(dialog);
   if (children.size() != dialogTemplate.controls.size()) return false;
   const auto scaled = [dpi](int pixels) { return ScaleForDpi(pixels, dpi); };
 

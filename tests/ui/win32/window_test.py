@@ -295,6 +295,7 @@ def case_polling(ctx):
     if ctx.screenshot:
         ctx.board.send("K")
         ctx.window.wait_for(status="Target responding!", shown=SHOWN["K"])
+        check(ctx.board.read_byte() == 75, "no speed byte after 'K'")
         ctx.take_screenshot()
 
     check(not ctx.board.program_has_closed(timeout=0.5), "the port is not held open while polling")
