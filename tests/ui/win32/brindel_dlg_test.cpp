@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "brindel_dlg.h"
+#include "dib32.h"
 #include "dialog_units.h"
 #include "dpi_scaling.h"
+#include "phase_cases.h"
 #include "resource_ids.h"
 #include "state_codes.h"
 
@@ -69,13 +71,7 @@ std::vector<DWORD> PixelsOf(HBITMAP bitmap, SIZE& size) {
   BITMAP info{};
   ::GetObjectW(bitmap, sizeof info, &info);
   size = {info.bmWidth, info.bmHeight};
-  BITMAPINFO format{};
-  format.bmiHeader.biSize = sizeof format.bmiHeader;
-  format.bmiHeader.biWidth = info.bmWidth;
-  format.bmiHeader.biHeight = -info.bmHeight;
-  format.bmiHeader.biPlanes = 1;
-  format.bmiHeader.biBitCount = 32;
-  format.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO format = test::TopDownRgb32(info.bmWidth, info.bmHeight);
   std::vector<DWORD> pixels(static_cast<std::size_t>(info.bmWidth) * info.bmHeight);
   HDC screen = ::GetDC(nullptr);
   ::GetDIBits(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
@@ -153,17 +149,7 @@ TEST(BrindelDlgAccessibility, PicturesAreNamedAndThePhaseIsInWords) {
     }
 
     EXPECT_EQ(dlg.PhaseText(), DescribeState({Lamp::Dark, Pedestrian::Dark}));
-    const struct {
-      char code;
-      SignalState state;
-    } phases[] = {
-        {'E', {Lamp::Green, Pedestrian::DontWalk}},
-        {'I', {Lamp::Amber, Pedestrian::Walk}},
-        {'J', {Lamp::Red, Pedestrian::Dark}},
-        {'C', {Lamp::Dark, Pedestrian::Walk}},
-        {'Z', {Lamp::Dark, Pedestrian::Walk}},  // invalid: unchanged
-    };
-    for (const auto& phase : phases) {
+    for (const test::PhaseCase& phase : test::kPhaseCases) {
       dlg.UpdateIndicators(phase.code);
       EXPECT_EQ(dlg.PhaseText(), DescribeState(phase.state)) << phase.code;
     }

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "dialog_template.h"
+#include "dib32.h"
 #include "indicators.h"
 #include "resource_ids.h"
 
@@ -172,13 +173,7 @@ struct Pixels {
 
 Pixels ReadPixels(HDC source, int x, int y, int width, int height) {
   Pixels pixels{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = brindel::test::TopDownRgb32(width, height);
   void* bits = nullptr;
   HBITMAP canvas = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HDC memory = ::CreateCompatibleDC(source);
@@ -264,13 +259,7 @@ int ComparePictures(HWND dlg, const char* exe) {
 int Capture(HWND dlg, const char* file, bool frame) {
   const Pixels pixels = ReadClient(dlg, frame);
   BITMAPFILEHEADER header{};
-  BITMAPINFOHEADER info{};
-  info.biSize = sizeof info;
-  info.biWidth = pixels.width;
-  info.biHeight = -pixels.height;  // top row first
-  info.biPlanes = 1;
-  info.biBitCount = 32;
-  info.biCompression = BI_RGB;
+  const BITMAPINFOHEADER info = brindel::test::TopDownRgb32(pixels.width, pixels.height).bmiHeader;
   const auto bytes = static_cast<DWORD>(pixels.data.size() * sizeof(std::uint32_t));
   header.bfType = 0x4D42;
   header.bfOffBits = sizeof header + sizeof info;
