@@ -11,15 +11,12 @@
 #include "dialog_template_win32.h"
 #include "dpi_scaling.h"
 #include "port_selection.h"
+#include "startup_values.h"
 #include "state_codes.h"
 
 namespace brindel::win32 {
 namespace {
 
-constexpr int kSpeedMin = 1;
-constexpr int kSpeedMax = 100;
-constexpr int kInitialSpeed = 50;
-constexpr signed char kInitialStateCode = 'A';
 constexpr int kStatusPointSizeTenths = 100;
 constexpr const char* kStatusFontFace = "Arial Bold";
 
@@ -208,11 +205,11 @@ int CBrindelDlg::GetSliderPos() { return static_cast<int>(::SendMessageW(m_slide
 
 void CBrindelDlg::PushMembersToControls() { UpdateData(false); }
 
-void CBrindelDlg::ShowIndicator(int controlId, bool show) {
-  ::ShowWindow(GetDlgItem(controlId), show ? SW_SHOWNORMAL : SW_HIDE);
+void CBrindelDlg::ShowIndicator(Indicator indicator, bool show) {
+  ::ShowWindow(GetDlgItem(PictureOf(indicator).controlId), show ? SW_SHOWNORMAL : SW_HIDE);
 }
 
-void CBrindelDlg::MessageBox(const MessageBoxRequest& request) {
+void CBrindelDlg::ShowMessageBox(const MessageBoxRequest& request) {
   std::string text = request.text;
   if (!request.detail.empty()) text += "\n\n" + request.detail;
   // No owner window, one OK button, no icon. The window takes no input while
