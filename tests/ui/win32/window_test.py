@@ -408,6 +408,7 @@ def case_every_code(ctx):
     ctx.select_com5()
     ctx.window.call("click", str(RUN))
     check(ctx.board.read_byte() == 50, "RUN did not send the speed byte")
+    ctx.window.wait_for(status="Target Connected")
     for code in sorted(SHOWN):
         ctx.board.send(code)
         ctx.window.wait_for(status="Target responding!", shown=SHOWN[code])
@@ -446,6 +447,7 @@ def case_scaled(ctx):
             ctx.select_com5()
             ctx.window.call("click", str(RUN))
             check(ctx.board.read_byte() == 50, "RUN did not send the speed byte")
+            ctx.window.wait_for(status="Target Connected")
             shots = {}
             for code in "AELH":  # dark, green, red, amber
                 ctx.board.send(code)
