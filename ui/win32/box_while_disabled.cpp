@@ -41,7 +41,7 @@ LRESULT CALLBACK WatchBox(int code, WPARAM wParam, LPARAM lParam) {
 
 class ThreadHook {
  public:
-  explicit ThreadHook(int type, HOOKPROC proc) : m_hook(::SetWindowsHookExW(type, proc, nullptr, ::GetCurrentThreadId())) {}
+  ThreadHook(int type, HOOKPROC proc) : m_hook(::SetWindowsHookExW(type, proc, nullptr, ::GetCurrentThreadId())) {}
   ~ThreadHook() {
     if (m_hook != nullptr) ::UnhookWindowsHookEx(m_hook);
   }

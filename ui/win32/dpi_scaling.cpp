@@ -59,10 +59,9 @@ int WindowDpi(HWND window) {
 
 BitmapHandle LoadBitmapForDpi(HINSTANCE module, int bitmapId, int dpi) {
   BitmapHandle original = LoadResourceBitmap(module, bitmapId);
-  if (!original) return original;
+  if (!original || dpi == kDefaultDpi) return original;
   const SIZE size = BitmapSize(original.get());
   const SIZE wanted{ScaleForDpi(size.cx, dpi), ScaleForDpi(size.cy, dpi)};
-  if (dpi == kDefaultDpi) return original;
   if (dpi >= kDoubleSizeArtDpi) {
     if (BitmapHandle doubleSize = LoadResourceBitmap(module, bitmapId + kDoubleSizeBitmapOffset)) {
       return ScaledCopy(doubleSize.get(), BitmapSize(doubleSize.get()), wanted);
