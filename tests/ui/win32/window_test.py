@@ -274,10 +274,7 @@ def case_polling(ctx):
     """RUN sends the speed, codes show their pictures, STOP closes, Enter ends."""
     program = ctx.start([])
     ctx.window.wait()
-    ctx.select_com5()
-    ctx.window.call("click", str(RUN))
-    check(ctx.board.read_byte() == 50, "RUN did not send the speed byte 50")
-    ctx.window.wait_for(status="Target Connected")
+    ctx.run_on_com5()
 
     ctx.board.send("E")
     ctx.window.wait_for(status="Target responding!", shown=SHOWN["E"])
@@ -405,10 +402,7 @@ def case_every_code(ctx):
     of the dark lamp panel, whole."""
     program = ctx.start([])
     ctx.window.wait()
-    ctx.select_com5()
-    ctx.window.call("click", str(RUN))
-    check(ctx.board.read_byte() == 50, "RUN did not send the speed byte")
-    ctx.window.wait_for(status="Target Connected")
+    ctx.run_on_com5()
     for code in sorted(SHOWN):
         ctx.board.send(code)
         ctx.window.wait_for(status="Target responding!", shown=SHOWN[code])
@@ -444,10 +438,7 @@ def case_scaled(ctx):
                 check(rects[picture] == scaled, "at %d DPI picture %d lies at %r, expected %r"
                       % (dpi, picture, rects[picture], scaled))
 
-            ctx.select_com5()
-            ctx.window.call("click", str(RUN))
-            check(ctx.board.read_byte() == 50, "RUN did not send the speed byte")
-            ctx.window.wait_for(status="Target Connected")
+            ctx.run_on_com5()
             shots = {}
             for code in "AELH":  # dark, green, red, amber
                 ctx.board.send(code)
@@ -522,6 +513,13 @@ class Context:
         # As a user would: pick "COM5" in the list (the window hears CBN_SELCHANGE).
         self.window.call("select", str(COM_INDEX))
         check(self.window.state()[3] == COM_INDEX, "COM5 was not selected")
+
+    def run_on_com5(self):
+        """RUN on COM5: the speed byte 50 arrives and the window is connected."""
+        self.select_com5()
+        self.window.call("click", str(RUN))
+        check(self.board.read_byte() == 50, "RUN did not send the speed byte 50")
+        self.window.wait_for(status="Target Connected")
 
     def take_screenshot(self):
         time.sleep(0.5)  # let the last paint land
