@@ -15,7 +15,8 @@ constexpr const char* kDescriptionSeparator = "  ";
 // "COM1".."COM8" in the box stand for "Com1".."Com8".
 std::string FixedLabel(std::string_view portName) {
   std::string label(portName);
-  std::transform(label.begin(), label.end(), label.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
+  std::transform(label.begin(), label.end(), label.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
   return label;
 }
 
@@ -38,12 +39,14 @@ int PortChoices::Refresh(int selected, const std::vector<platform::PortInfo>& pr
   m_entries.resize(kFixedCount);
   for (const platform::PortInfo& port : present) {
     if (IsFixedName(port.name)) continue;
-    const bool listed = std::any_of(m_entries.begin(), m_entries.end(), [&](const PortChoice& c) { return c.portName == port.name; });
+    const bool listed =
+        std::any_of(m_entries.begin(), m_entries.end(), [&](const PortChoice& c) { return c.portName == port.name; });
     if (!listed) m_entries.push_back({port.name, port.name, port.description});
   }
   if (!kept) return selected >= static_cast<int>(kFixedCount) ? -1 : selected;
 
-  auto same = std::find_if(m_entries.begin(), m_entries.end(), [&](const PortChoice& c) { return c.portName == kept->portName; });
+  auto same = std::find_if(m_entries.begin(), m_entries.end(),
+                           [&](const PortChoice& c) { return c.portName == kept->portName; });
   if (same == m_entries.end()) {
     // A port that has gone: kept where its name sorts among the others.
     same = std::find_if(m_entries.begin() + kFixedCount, m_entries.end(),

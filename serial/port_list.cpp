@@ -1,9 +1,9 @@
 // What both platforms' port lists share: the order of names.
+#include "port_list.h"
+
 #include <cctype>
 #include <string_view>
 #include <tuple>
-
-#include "port_list.h"
 
 namespace brindel::platform {
 namespace {

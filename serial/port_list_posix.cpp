@@ -168,7 +168,8 @@ bool Listable(const Candidate& port, const fs::path& devices, const fs::path& sy
 std::vector<PortInfo> ListSerialPorts(const PortScanRoots& roots) {
   std::vector<Candidate> found;
   AddNodes(roots.devices, found);
-  std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return PortNameLess(a.name, b.name); });
+  std::sort(found.begin(), found.end(),
+            [](const Candidate& a, const Candidate& b) { return PortNameLess(a.name, b.name); });
   // One entry per device: the first name wins over later ones for the same device.
   std::set<dev_t> seen;
   std::erase_if(found, [&](const Candidate& c) { return !seen.insert(c.device).second; });
@@ -184,7 +185,8 @@ std::vector<PortInfo> ListSerialPorts(const PortScanRoots& roots) {
     if (!port.byId.empty()) description += (description.empty() ? "" : ", ") + port.byId;
     ports.push_back({port.name, std::move(description)});
   }
-  std::sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) { return PortNameLess(a.name, b.name); });
+  std::sort(ports.begin(), ports.end(),
+            [](const PortInfo& a, const PortInfo& b) { return PortNameLess(a.name, b.name); });
   return ports;
 }
 

@@ -92,7 +92,8 @@ std::map<std::string, std::string> FriendlyNames() {
                                             nullptr)) {
       // "USB Serial Device (COM12)": the list shows the port's name already.
       std::string name = Narrow(friendly);
-      if (const std::string suffix = " (" + port + ")"; name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+      const std::string suffix = " (" + port + ")";
+      if (name.ends_with(suffix)) name.resize(name.size() - suffix.size());
       names[port] = std::move(name);
     }
   }
@@ -111,7 +112,8 @@ std::vector<PortInfo> ListSerialPorts(const PortScanRoots& /*roots*/) {
     const auto known = friendly.find(name);
     ports.push_back({std::move(name), known == friendly.end() ? std::string() : known->second});
   }
-  std::sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) { return PortNameLess(a.name, b.name); });
+  std::sort(ports.begin(), ports.end(),
+            [](const PortInfo& a, const PortInfo& b) { return PortNameLess(a.name, b.name); });
   return ports;
 }
 

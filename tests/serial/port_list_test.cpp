@@ -67,8 +67,9 @@ TEST(PortList, AnAdapterUnderDevAppearsAndGoes) {
     const auto ports = ListSerialPorts({});
     const auto found = Find(ports, name);
     ASSERT_TRUE(found) << "listed: " << Names(ports);
-    EXPECT_TRUE(std::is_sorted(ports.begin(), ports.end(),
-                               [](const PortInfo& a, const PortInfo& b) { return platform::PortNameLess(a.name, b.name); }));
+    EXPECT_TRUE(std::is_sorted(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) {
+      return platform::PortNameLess(a.name, b.name);
+    }));
   }
   EXPECT_FALSE(Find(ListSerialPorts({}), name)) << "a pulled adapter is still listed";
 }
@@ -196,8 +197,9 @@ TEST(PortList, PortsMappedToComNamesAreNotListedTwice) {
   const test::BoundNode spare(other.SlavePath(), dir.Path(), "ttyUSB1");
   ASSERT_TRUE(spare.Bound());
   fs::create_directories(dir.Path() / "serial/by-id");
-  fs::create_symlink("../../ttyUSB0", dir.Path() / "serial/by-id/usb-FTDI_FT232R-if00-port0");
-  dir.WriteFile("Kandrel.ini", "[Ports]\nCom6=" + (dir.Path() / "serial/by-id/usb-FTDI_FT232R-if00-port0").string() + "\n");
+  const fs::path byId = dir.Path() / "serial/by-id/usb-FTDI_FT232R-if00-port0";
+  fs::create_symlink("../../ttyUSB0", byId);
+  dir.WriteFile("Kandrel.ini", "[Ports]\nCom6=" + byId.string() + "\n");
   const auto ports = ListSerialPorts(Roots(dir.Path(), dir.Path() / "none", "Kandrel.ini"));
   EXPECT_EQ(Names(ports), "ttyUSB1 ");
 }

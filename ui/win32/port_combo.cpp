@@ -27,8 +27,7 @@ std::wstring ItemText(HWND combo, int index) {
 
 int WidestText(HWND combo, const std::vector<std::wstring>& lines) {
   HDC dc = ::GetDC(combo);
-  const HGDIOBJ previous =
-      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(combo, WM_GETFONT, 0, 0)));
+  const HGDIOBJ previous = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(combo, WM_GETFONT, 0, 0)));
   int widest = 0;
   for (const std::wstring& line : lines) {
     SIZE size{};
@@ -57,8 +56,8 @@ void ShowPortChoices(HWND combo, const std::vector<PortChoice>& entries, int sel
   }
   ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 
-  const int width = WidestText(combo, lines) + 2 * kTextMargin + ::GetSystemMetrics(SM_CXVSCROLL) +
-                    2 * ::GetSystemMetrics(SM_CXEDGE);
+  const int width =
+      WidestText(combo, lines) + 2 * kTextMargin + ::GetSystemMetrics(SM_CXVSCROLL) + 2 * ::GetSystemMetrics(SM_CXEDGE);
   ::SendMessageW(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
 }
 
