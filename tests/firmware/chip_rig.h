@@ -40,6 +40,8 @@ class ChipRig {
 
   // Opens the slave as the program would; false (with a failure) if it cannot.
   bool OpenLine();
+  // The open slave, for a PC side of the test's own.
+  [[nodiscard]] int LineFd() const { return line_; }
   void Send(const Bytes& bytes);
   // Reads for up to waitMs, returning early once count bytes have come.
   Bytes Receive(int waitMs, std::size_t count);
