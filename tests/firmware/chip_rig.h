@@ -18,11 +18,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 // One line of the chip's record.
 struct ChipEvent {
-  enum class Kind { Leds, Received, Sent };
+  enum class Kind { Leds, Received, Noise, Sent };
   std::uint64_t micros = 0;  // simulated time since reset
   Kind kind = Kind::Leds;
   std::array<bool, 7> display{};  // Leds: the window's indicators these LEDs correspond to
-  int byte = 0;                   // Received, Sent
+  int byte = 0;                   // Received, Noise, Sent
 };
 
 // The seven indicators (kIndicators order) a code shows, from the window's table.
