@@ -27,10 +27,6 @@ struct FaultModes {
   bool neverRead = false;                           // never reads; sends its code on its own
 };
 
-// A line silent this long, after the exchange began, gets the code once more.
-inline constexpr std::chrono::milliseconds kSilenceBeforeResend{BRINDEL_SILENCE_BEFORE_RESEND_MS};
-// A byte that left a code owed got none; this long without another, it does.
-inline constexpr std::chrono::milliseconds kSilenceAfterWithheld{BRINDEL_SILENCE_AFTER_WITHHELD_MS};
 // How often a board that never reads sends its code unasked.
 inline constexpr std::chrono::milliseconds kChatterPeriod{100};
 // Sent in turn by the invalid-byte fault: above, below and far from 'A'..'L',
