@@ -2,9 +2,8 @@
  *
  * Every byte from the PC is a speed value and answers the code it was sent;
  * a new code goes out when none is left unanswered. The LEDs on port B show
- * the phase being reported. The chip sleeps
- * between events: a received byte, a free transmit register, and the 1 ms
- * tick that paces the phases. */
+ * the phase being reported. The chip sleeps between events: a received byte,
+ * a free transmit register, and the 1 ms tick that paces the phases. */
 #include <avr/interrupt.h>
 #include <avr/io.h>
 #include <avr/power.h>
@@ -22,7 +21,8 @@
 #define UBRR_VALUE ((F_CPU + 4UL * BAUD_RATE) / (8UL * BAUD_RATE) - 1UL)
 #define TICKS_PER_MS_PRESCALED (F_CPU / 64UL / 1000UL)
 
-/* Runs first, before the start-up code fills memory and calls main: a watchdog left running (by a bootloader, or after a watchdog reset, which
+/* Runs first, before the start-up code fills memory and calls main: a
+ * watchdog left running (by a bootloader, or after a watchdog reset, which
  * keeps it on) would reset the board over and over. The reset cause is
  * cleared first, because while it says "watchdog" the watchdog cannot be
  * turned off. */
