@@ -16,7 +16,8 @@ void board_exchange_init(struct board_exchange* exchange) {
   exchange->owed = 0;
   exchange->heard = 0;
   exchange->resent = 0;
-  exchange->withheld = 0;
+  exchange->draining = 0;
+  exchange->answered = 0;
   exchange->silence_ms = 0;
 }
 
@@ -25,26 +26,28 @@ uint8_t board_exchange_receive(struct board_exchange* exchange) {
   exchange->resent = 0;
   exchange->silence_ms = 0;
   if (exchange->owed > 0) --exchange->owed;
-  exchange->withheld = exchange->owed > 0;
-  return !exchange->withheld;
+  if (exchange->draining) {
+    exchange->answered = 1;
+    return 0;
+  }
+  return exchange->owed == 0;
 }
 
 uint8_t board_exchange_wait(struct board_exchange* exchange, uint16_t ms) {
   if (!exchange->heard) return 0;
   exchange->silence_ms = (uint16_t)(ms > UINT16_MAX - exchange->silence_ms ? UINT16_MAX : exchange->silence_ms + ms);
-  if (exchange->withheld) {
-    if (exchange->silence_ms < BRINDEL_SILENCE_AFTER_WITHHELD_MS) return 0;
-    /* A program that still held a code would have answered it by now: it
-     * had none (it opened the port afresh and dropped what waited, or a
-     * byte was lost), so the count was one too high. */
-    exchange->withheld = 0;
+  if (exchange->draining && exchange->answered && exchange->silence_ms >= BRINDEL_QUIET_AFTER_RESEND_MS) {
+    /* The program has answered all it held: none is owed any more. */
+    exchange->draining = 0;
+    exchange->answered = 0;
     exchange->owed = 0;
     return 1;
   }
   if (exchange->resent || exchange->silence_ms < BRINDEL_SILENCE_BEFORE_RESEND_MS) return 0;
-  /* Once per silence, owed on top of what is owed: a program that was only
-   * held up still answers the earlier code first. */
+  /* Once per silence: a program that stopped polling finds no pile of codes. */
   exchange->resent = 1;
+  exchange->draining = 1;
+  exchange->answered = 0;
   return 1;
 }
 

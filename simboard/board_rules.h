@@ -22,14 +22,21 @@ uint16_t board_phase_ms(uint8_t speed);
 
 /* The exchange keeps one code in flight. The program reads one code per poll
  * and answers each with one byte, so every byte received answers one code
- * sent. A new code goes out only when none is left unanswered: after the
- * program stalled and a resend put a second code on the line, the byte that
- * answers the first of the two gets no code, and the next one does. */
+ * sent; a new code goes out only when none is left unanswered.
+ *
+ * After a second of silence the code goes out once more, but then the count
+ * is no longer known: a program that was only held up still holds the
+ * earlier code (or more), one that opened the port afresh or lost a byte
+ * holds nothing. So after a resend no byte gets a code until the program has
+ * answered all it held and been quiet for two polls; then the count is
+ * cleared and the current code goes out. A stall of any length thus leaves
+ * one code in flight again, however many it found. */
 struct board_exchange {
   uint8_t owed;        /* codes sent and not yet answered */
   uint8_t heard;       /* a byte has arrived: silences count from now on */
   uint8_t resent;      /* the code went out again in this silence */
-  uint8_t withheld;    /* the latest byte left codes owed and got none */
+  uint8_t draining;    /* since the resend: bytes get no code until quiet */
+  uint8_t answered;    /* a byte came while draining */
   uint16_t silence_ms; /* since the latest byte in or code out */
 };
 
@@ -37,7 +44,7 @@ void board_exchange_init(struct board_exchange* exchange);
 /* A byte arrived. Returns 1 when the current code is to be sent now. */
 uint8_t board_exchange_receive(struct board_exchange* exchange);
 /* Time passed. Returns 1 when the current code is to be sent now: once after
- * a second of silence, or when a withheld answer turned out to be owed. */
+ * a second of silence, and when the program has gone quiet after it. */
 uint8_t board_exchange_wait(struct board_exchange* exchange, uint16_t ms);
 /* Codes were put on the line (an answer, a resend, the power-up code). */
 void board_exchange_sent(struct board_exchange* exchange, uint8_t codes);

@@ -29,9 +29,8 @@
 
 /* A line silent this long, after the exchange began, gets the code once more. */
 #define BRINDEL_SILENCE_BEFORE_RESEND_MS 1000
-/* A byte that left a code owed got no answer; if no further byte comes within
- * this long (three of the program's polls), nothing was waiting on its side
- * and the code goes out. */
-#define BRINDEL_SILENCE_AFTER_WITHHELD_MS 300
+/* After a resend, bytes get no code until the program has been quiet this
+ * long (two of its 100 ms polls): by then it has answered every code it held. */
+#define BRINDEL_QUIET_AFTER_RESEND_MS 200
 
 #endif

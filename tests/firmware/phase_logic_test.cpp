@@ -183,6 +183,11 @@ TEST(FirmwareExchange, StallsOfTheProgramAreAbsorbed) {
   test::ExpectStallsAbsorbed(line, /*simulated=*/true);
 }
 
+TEST(FirmwareExchange, StrayCodesAreDrainedByAStall) {
+  FirmwareOnALine line(true);
+  test::ExpectStrayCodesDrainedByAStall(line);
+}
+
 TEST(FirmwareExchange, StartsAtOnce) {
   {
     SCOPED_TRACE("a board that resets when the port opens");

@@ -138,14 +138,17 @@ TEST(BoardTest, ANewCodeGoesOutOnlyWhenNoneIsLeftUnanswered) {
   const Case cases[] = {
       {"steady polling: one code per byte",
        {{0, true, "A"}, {100, true, "A"}, {200, true, "A"}}},
-      {"a stalled program: the byte for the first of two codes gets none, the next one gets one",
-       {{0, true, "A"}, {1000, false, "A"}, {1200, true, ""}, {1300, true, "A"}, {1400, true, "A"}}},
-      {"the program had nothing to answer (it opened the port afresh): the code goes out 300 ms on",
-       {{0, true, "A"}, {1000, false, "A"}, {5000, true, ""}, {5299, false, ""}, {5300, false, "E"},
-        {5400, true, "E"}}},
+      {"a stalled program: after the resend no code until it has answered both and gone quiet",
+       {{0, true, "A"}, {1000, false, "A"}, {1200, true, ""}, {1300, true, ""}, {1499, false, ""},
+        {1500, false, "A"}, {1600, true, "A"}}},
+      {"the program had nothing to answer (it opened the port afresh): the code goes out 200 ms on",
+       {{0, true, "A"}, {1000, false, "A"}, {5000, true, ""}, {5199, false, ""}, {5200, false, "E"},
+        {5300, true, "E"}}},
       {"the code after that is lost too: a second resend",
-       {{0, true, "A"}, {1000, false, "A"}, {5000, true, ""}, {5300, false, "E"}, {6299, false, ""},
-        {6300, false, "E"}, {6400, true, ""}, {6700, false, "E"}}},
+       {{0, true, "A"}, {1000, false, "A"}, {5000, true, ""}, {5200, false, "E"}, {6199, false, ""},
+        {6200, false, "E"}, {6300, true, ""}, {6500, false, "E"}}},
+      {"a silent program gets the code once per silence",
+       {{0, true, "A"}, {1000, false, "A"}, {9000, false, ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -41,6 +41,11 @@ TEST(BoardExchange, StallsOfTheProgramAreAbsorbed) {
   ExpectStallsAbsorbed(line, /*simulated=*/true);
 }
 
+TEST(BoardExchange, StrayCodesAreDrainedByAStall) {
+  BoardOnALine line;
+  ExpectStrayCodesDrainedByAStall(line);
+}
+
 TEST(BoardExchange, RunAfterStopStartsAtOnce) {
   BoardOnALine line;
   ExpectRunAfterStopStartsAtOnce(line);

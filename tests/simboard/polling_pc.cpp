@@ -157,9 +157,25 @@ void ExpectStallsAbsorbed(PcLine& line, bool simulated) {
     EXPECT_EQ(after[0].waiting, 2u);
     EXPECT_TRUE(AtMostOneWaiting(after, simulated ? 1 : 3));
     if (simulated) {
-      EXPECT_EQ(EmptyTicks(after, 0), 0u) << CodesRead(after);
+      // The resend's answer waits for two quiet polls, then a code every tick.
+      EXPECT_EQ(EmptyTicks(after, 3), 0u) << CodesRead(after);
     }
   }
+}
+
+void ExpectStrayCodesDrainedByAStall(SimulatedLine& line) {
+  PollingPc pc(line);
+  pc.Run(50);
+  pc.PollFor(1000);
+  line.AddStrayCode('A');
+  line.AddStrayCode('A');
+  const auto behind = pc.PollFor(1000);
+  EXPECT_EQ(behind.back().waiting, 3u) << "each code read is answered: the strays stay";
+  pc.Pause(1500);
+  const auto after = pc.PollFor(2500);
+  EXPECT_EQ(after[0].waiting, 4u);
+  EXPECT_TRUE(AtMostOneWaiting(after, 3));
+  EXPECT_EQ(EmptyTicks(after, 6), 0u) << CodesRead(after);
 }
 
 void ExpectRunAfterStopStartsAtOnce(PcLine& line) {

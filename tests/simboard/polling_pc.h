@@ -52,6 +52,8 @@ class FdLine : public PcLine {
 // within a fifth of a millisecond.
 class SimulatedLine : public PcLine {
  public:
+  // A byte in the input that the board did not send: one code too many.
+  void AddStrayCode(std::uint8_t byte) { input_.push_back(byte); }
   void Purge() override { input_.clear(); }
   void Write(std::uint8_t byte) override { ToBoard(byte); }
   std::optional<std::uint8_t> ReadOne() override;
@@ -117,6 +119,8 @@ std::size_t FirstCode(const std::vector<Tick>& ticks);
 // clock a tick may be late, so only the simulated line is held to every tick
 // bringing a code.
 void ExpectStallsAbsorbed(PcLine& line, bool simulated);
+// Codes too many in flight, however they came, are gone after a stall.
+void ExpectStrayCodesDrainedByAStall(SimulatedLine& line);
 void ExpectRunAfterStopStartsAtOnce(PcLine& line);
 void ExpectLostBytesRecovered(PcLine& line);
 void ExpectEveryPhaseSeen(PcLine& line, std::uint8_t speed, long phaseMs);
