@@ -104,7 +104,8 @@ std::string UsageText() {
 Stands in for the road-signal board at 57600 baud 8N1 raw: every byte it
 receives is a speed value (1 Fast .. 100 Slow) and answers one code sent; it
 sends its current state code 'A'..'L' when no code is left unanswered, and
-once more after a second of silence. Waits dark ('A') until the first byte,
+once more after a second of silence (then none until the program has been
+quiet for 200 ms). Waits dark ('A') until the first byte,
 then cycles green, amber, red, red with walk, red; each phase lasts 300 ms at
 1 to 4 s at 100, evenly in between (2131 ms at 50).
 
