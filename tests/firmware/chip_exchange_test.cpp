@@ -70,7 +70,7 @@ TEST(ChipPhases, EveryPhaseIsSeenAtEveryPace) {
       SCOPED_TRACE("speed " + std::to_string(speeds[i]));
       const auto speed = static_cast<std::uint8_t>(speeds[i]);
       FdLine line(rigs[i]->LineFd());
-      ExpectEveryPhaseSeen(line, speed, board_phase_ms(speed));
+      ExpectEveryPhaseSeen(line, speed, board_phase_ms(speed), /*simulated=*/false);
     });
   }
   for (std::thread& pc : pcs) pc.join();

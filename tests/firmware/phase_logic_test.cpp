@@ -93,7 +93,8 @@ TEST(FirmwarePlan, SteadyPollingFollowsTheSimulatedBoard) {
   };
   for (const Case& c : {Case{"slider in the middle", 50, 100, 25'000}, Case{"fastest", 1, 100, 4'000},
                         Case{"slowest", 100, 100, 45'000}, Case{"0 counts as fastest", 0, 100, 4'000},
-                        Case{"past 100 counts as slowest", 200, 100, 45'000}, Case{"polls faster than phases", 1, 7, 4'000}}) {
+                        Case{"past 100 counts as slowest", 200, 100, 45'000},
+                        Case{"polls faster than phases", 1, 7, 4'000}}) {
     SCOPED_TRACE(c.name);
     const Outcome run = RunSideBySide(Polls(300, c.pollEveryMs, c.totalMs, c.speed), c.totalMs);
     EXPECT_GE(run.phaseChanges, 10);
@@ -208,7 +209,8 @@ TEST(FirmwareExchange, EveryPhaseIsSeenAtEveryPace) {
   for (const int speed : {1, 2, 3, 50, 100}) {
     SCOPED_TRACE("speed " + std::to_string(speed));
     FirmwareOnALine line(true);
-    test::ExpectEveryPhaseSeen(line, static_cast<std::uint8_t>(speed), board_phase_ms(static_cast<std::uint8_t>(speed)));
+    const auto byte = static_cast<std::uint8_t>(speed);
+    test::ExpectEveryPhaseSeen(line, byte, board_phase_ms(byte), /*simulated=*/true);
   }
 }
 

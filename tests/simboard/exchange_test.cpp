@@ -60,7 +60,8 @@ TEST(BoardExchange, EveryPhaseIsSeenAtEveryPace) {
   for (const int speed : {1, 2, 3, 50, 100}) {
     SCOPED_TRACE("speed " + std::to_string(speed));
     BoardOnALine line;
-    ExpectEveryPhaseSeen(line, static_cast<std::uint8_t>(speed), target::PhaseDuration(speed).count());
+    ExpectEveryPhaseSeen(line, static_cast<std::uint8_t>(speed), target::PhaseDuration(speed).count(),
+                         /*simulated=*/true);
   }
 }
 

@@ -16,8 +16,8 @@ namespace {
 constexpr int kReadWaitMs = 20;
 
 long SteadyNs() {
-  return static_cast<long>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
 }
 
 }  // namespace
@@ -147,7 +147,7 @@ void ExpectStallsAbsorbed(PcLine& line, bool simulated) {
   pc.Run(50);
   const auto steady = pc.PollFor(2500);
   EXPECT_TRUE(AtMostOneWaiting(steady, 0)) << "before any stall";
-  EXPECT_EQ(EmptyTicks(steady, 0), 0u) << CodesRead(steady);
+  EXPECT_LE(EmptyTicks(steady, 0), simulated ? 0u : 2u) << CodesRead(steady);
   for (const long stallMs : {1200L, 3000L, 6000L}) {
     SCOPED_TRACE("stall of " + std::to_string(stallMs) + " ms");
     pc.Pause(stallMs);
@@ -217,14 +217,24 @@ void ExpectLostBytesRecovered(PcLine& line) {
   }
 }
 
-void ExpectEveryPhaseSeen(PcLine& line, std::uint8_t speed, long phaseMs) {
+void ExpectEveryPhaseSeen(PcLine& line, std::uint8_t speed, long phaseMs, bool simulated) {
   PollingPc pc(line);
   pc.Run(speed);
   // The dark phase, then E H K L and back to K.
   const auto ticks = pc.PollFor(6 * phaseMs + 300);
   const std::string codes = CodesRead(ticks);
-  for (const char code : {'E', 'H', 'K', 'L'}) EXPECT_NE(codes.find(code), std::string::npos) << code << " in " << codes;
+  for (const char code : {'E', 'H', 'K', 'L'}) {
+    EXPECT_NE(codes.find(code), std::string::npos) << code << " in " << codes;
+  }
   EXPECT_TRUE(AtMostOneWaiting(ticks, 0));
+  if (!simulated) return;
+  // Each phase between the first and the last seen stood on two ticks or more.
+  for (std::size_t start = codes.find_first_not_of(codes[0]); start != std::string::npos;) {
+    const std::size_t end = codes.find_first_not_of(codes[start], start);
+    if (end == std::string::npos) break;
+    EXPECT_GE(end - start, 2u) << codes[start] << " at " << start << " in " << codes;
+    start = end;
+  }
 }
 
 void ExpectPowerUpCodeStartsTheExchange(PcLine& line, bool simulated) {

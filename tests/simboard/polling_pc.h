@@ -123,7 +123,7 @@ void ExpectStallsAbsorbed(PcLine& line, bool simulated);
 void ExpectStrayCodesDrainedByAStall(SimulatedLine& line);
 void ExpectRunAfterStopStartsAtOnce(PcLine& line);
 void ExpectLostBytesRecovered(PcLine& line);
-void ExpectEveryPhaseSeen(PcLine& line, std::uint8_t speed, long phaseMs);
+void ExpectEveryPhaseSeen(PcLine& line, std::uint8_t speed, long phaseMs, bool simulated);
 // A board that resets when the port opens (Uno, Nano): the RUN byte is lost
 // in its start-up, and the code it says at power-up waits to be read.
 void ExpectPowerUpCodeStartsTheExchange(PcLine& line, bool simulated);
