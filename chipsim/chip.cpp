@@ -77,6 +77,19 @@ AvrPtr LoadChip(const std::string& elfPath, std::string* error) {
   return avr;
 }
 
+void StartWatchdog(avr_t* avr) {
+  // ATmega328P data addresses and bits, from its data sheet.
+  constexpr avr_io_addr_t kMcusr = 0x54;
+  constexpr avr_io_addr_t kWdtcsr = 0x60;
+  constexpr std::uint8_t kWdrf = 1u << 3;
+  constexpr std::uint8_t kWdeOneSecond = (1u << 3) | (1u << 2) | (1u << 1);  // WDE, WDP2, WDP1
+  avr->data[kMcusr] |= kWdrf;
+  // Through the register's write handler, as the firmware's own write would
+  // go: that starts the library's watchdog timer.
+  const auto& write = avr->io[AVR_DATA_TO_IO(kWdtcsr)].w;
+  if (write.c != nullptr) write.c(avr, kWdtcsr, kWdeOneSecond, write.param);
+}
+
 std::uint64_t ChipMicros(const avr_t* avr) {
   const std::uint64_t hz = avr->frequency;
   return avr->cycle / hz * 1'000'000ULL + avr->cycle % hz * 1'000'000ULL / hz;

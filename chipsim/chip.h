@@ -21,6 +21,10 @@ using AvrPtr = std::unique_ptr<avr_t, AvrDeleter>;
 // the reason in error when the file cannot be read or the part is unknown.
 AvrPtr LoadChip(const std::string& elfPath, std::string* error);
 
+// Starts the watchdog (1 s) and sets its reset flag, as a bootloader that
+// leaves by a watchdog reset does.
+void StartWatchdog(avr_t* avr);
+
 // Simulated time since reset, in microseconds.
 std::uint64_t ChipMicros(const avr_t* avr);
 

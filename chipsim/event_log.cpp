@@ -40,6 +40,10 @@ void EventLog::Received(std::uint64_t micros, std::uint8_t byte) {
   if (file_) std::fprintf(file_.get(), "%" PRIu64 " rx %u\n", micros, static_cast<unsigned>(byte));
 }
 
+void EventLog::Noise(std::uint64_t micros, std::uint8_t byte) {
+  if (file_) std::fprintf(file_.get(), "%" PRIu64 " noise %u\n", micros, static_cast<unsigned>(byte));
+}
+
 void EventLog::Sent(std::uint64_t micros, std::uint8_t byte) {
   if (!file_) return;
   if (std::isgraph(byte)) {

@@ -2,6 +2,7 @@
 // time in microseconds since reset:
 //   <us> leds <lit LEDs, or none>     the LED pins changed
 //   <us> rx <byte in decimal>         a byte reached the chip's UART
+//   <us> noise <byte in decimal>      one with a bad stop bit did
 //   <us> tx <character>               the chip's UART sent a byte
 // Lines are flushed as written, so a reader sees an LED change before the
 // code that reports it.
@@ -25,6 +26,7 @@ class EventLog {
 
   void Leds(std::uint64_t micros, std::uint8_t ledBits);
   void Received(std::uint64_t micros, std::uint8_t byte);
+  void Noise(std::uint64_t micros, std::uint8_t byte);
   void Sent(std::uint64_t micros, std::uint8_t byte);
 
  private:

@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
 
   chipsim::LedWatch leds(avr.get(), log);
   chipsim::UartBridge bridge(avr.get(), std::move(pty->master), log);
+  if (options->noiseBytes > 0) bridge.AddNoise(options->noiseBytes);
+  if (options->watchdogAtReset) chipsim::StartWatchdog(avr.get());
   chipsim::RealTimeRunner runner(avr.get(), bridge, stopRequested);
 
   std::printf("%s\n", pty->slavePath.c_str());

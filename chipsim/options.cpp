@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <charconv>
+
 namespace brindel::chipsim {
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error) {
@@ -22,6 +24,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         *error = "--log needs a file name";
         return std::nullopt;
       }
+    } else if (arg == "--noise") {
+      int count = 0;
+      const std::string value = i + 1 < args.size() ? args[++i] : std::string();
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), count);
+      if (value.empty() || ec != std::errc{} || end != value.data() + value.size() || count < 1 || count > 255) {
+        *error = "--noise needs a count from 1 to 255";
+        return std::nullopt;
+      }
+      options.noiseBytes = count;
+    } else if (arg == "--watchdog-at-reset") {
+      options.watchdogAtReset = true;
     } else if (!arg.empty() && arg[0] == '-') {
       *error = "unknown option " + arg;
       return std::nullopt;

@@ -10,6 +10,8 @@ namespace brindel::chipsim {
 struct Options {
   std::string firmware;  // the ELF file to load
   std::string logPath;   // event log (LEDs, bytes); empty: none
+  int noiseBytes = 0;            // bytes with a bad stop bit soon after reset
+  bool watchdogAtReset = false;  // the watchdog runs from reset
   bool help = false;
 };
 
@@ -17,7 +19,12 @@ inline constexpr const char* kUsage =
     "usage: brindel-board-sim [--log FILE] FIRMWARE.elf\n"
     "Runs the board firmware on a simulated ATmega328P at 16 MHz in real time, its UART\n"
     "on a new pseudo-terminal whose path is the first line of output, until SIGTERM or SIGINT.\n"
-    "  --log FILE   record LED changes and the bytes in and out, one line each\n";
+    "  --log FILE   record LED changes and the bytes in and out, one line each\n"
+    "  --noise N    N bytes (1..255) with a bad stop bit reach the UART 100 ms after\n"
+    "               reset, as when a cable is plugged in\n"
+    "  --watchdog-at-reset\n"
+    "               the watchdog runs from reset (1 s) with its reset flag set, as\n"
+    "               a bootloader may leave it\n";
 
 // The options, or empty with one line in error.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error);

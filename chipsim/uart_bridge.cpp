@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include <avr_uart.h>
+#include <sim_cycle_timers.h>
 
 #include "chip.h"
 
@@ -49,12 +50,30 @@ void UartBridge::Service() {
   Feed();
 }
 
+void UartBridge::AddNoise(int count) {
+  noise_ = count;
+  avr_cycle_timer_register_usec(avr_, 100'000, &UartBridge::OnNoiseDue, this);
+}
+
+avr_cycle_count_t UartBridge::OnNoiseDue(avr_t* /*avr*/, avr_cycle_count_t /*when*/, void* param) {
+  auto* self = static_cast<UartBridge*>(param);
+  // What a line settling sends: bits at random, here 0x55 and 0x00 in turn.
+  for (int i = 0; i < self->noise_; ++i) self->waiting_.push_back((i % 2 == 0 ? 0x55u : 0x00u) | UART_INPUT_FE);
+  self->Feed();
+  return 0;  // once
+}
+
 void UartBridge::Feed() {
   while (uartHasRoom_ && !waiting_.empty()) {
-    const std::uint8_t byte = waiting_.front();
+    const std::uint32_t value = waiting_.front();
     waiting_.pop_front();
-    log_.Received(ChipMicros(avr_), byte);
-    avr_raise_irq(input_, byte);  // may report the buffer full at once
+    const auto byte = static_cast<std::uint8_t>(value);
+    if ((value & UART_INPUT_FE) != 0) {
+      log_.Noise(ChipMicros(avr_), byte);
+    } else {
+      log_.Received(ChipMicros(avr_), byte);
+    }
+    avr_raise_irq(input_, value);  // may report the buffer full at once
   }
 }
 

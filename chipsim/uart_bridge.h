@@ -24,11 +24,14 @@ class UartBridge {
   [[nodiscard]] int LineFd() const { return master_.Native(); }
   // Reads what the program has written, without waiting, and hands it on.
   void Service();
+  // Bytes with a bad stop bit reach the UART 100 ms after reset.
+  void AddNoise(int count);
 
  private:
   static void OnOutput(avr_irq_t* irq, std::uint32_t value, void* param);
   static void OnRoom(avr_irq_t* irq, std::uint32_t value, void* param);
   static void OnFull(avr_irq_t* irq, std::uint32_t value, void* param);
+  static avr_cycle_count_t OnNoiseDue(avr_t* avr, avr_cycle_count_t when, void* param);
   void Feed();
 
   avr_t* avr_;
@@ -40,7 +43,10 @@ class UartBridge {
   avr_irq_t* full_ = nullptr;
   bool uartHasRoom_ = true;
   bool warnedFull_ = false;
-  std::deque<std::uint8_t> waiting_;  // from the program, not yet taken by the UART
+  // For the UART, not yet taken: bytes from the program, and noise (a byte
+  // with the library's framing-error flag).
+  std::deque<std::uint32_t> waiting_;
+  int noise_ = 0;
 };
 
 }  // namespace brindel::chipsim

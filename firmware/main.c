@@ -1,13 +1,14 @@
 /* Brindel road-signal board on an ATmega328P at 16 MHz (Arduino Uno or Nano).
  *
- * Every byte from the PC is a speed value and is answered with one state
- * code; the LEDs on port B show the phase being reported. The chip sleeps
- * between events: a received byte, a free transmit register, and the 1 ms
- * tick that paces the phases. */
+ * Every byte from the PC is a speed value and answers the code it was sent;
+ * a new code goes out when none is left unanswered. The LEDs on port B show
+ * the phase being reported. The chip sleeps between events: a received byte,
+ * a free transmit register, and the 1 ms tick that paces the phases. */
 #include <avr/interrupt.h>
 #include <avr/io.h>
 #include <avr/power.h>
 #include <avr/sleep.h>
+#include <avr/wdt.h>
 #include <stdint.h>
 #include <util/atomic.h>
 
@@ -20,28 +21,43 @@
 #define UBRR_VALUE ((F_CPU + 4UL * BAUD_RATE) / (8UL * BAUD_RATE) - 1UL)
 #define TICKS_PER_MS_PRESCALED (F_CPU / 64UL / 1000UL)
 
+/* Runs first, before the start-up code fills memory and calls main: a
+ * watchdog left running (by a bootloader, or after a watchdog reset, which
+ * keeps it on) would reset the board over and over. The reset cause is
+ * cleared first, because while it says "watchdog" the watchdog cannot be
+ * turned off. */
+void reset_cause_clear(void) __attribute__((naked, used, section(".init3")));
+void reset_cause_clear(void) {
+  MCUSR = 0;
+  wdt_disable();
+}
+
 static struct serial_queue received;
 /* The code the LEDs show, and how many times it is still to be sent. The
  * transmit interrupt sends the code current when the line is free, so a code
  * never leaves after the LEDs have moved on to the next phase. */
 static volatile char shown_code;
-static volatile uint8_t codes_owed;
+static volatile uint8_t codes_to_send;
 /* Counted by the tick interrupt, wrapping; the main loop keeps its own count
  * of ticks handled, so neither side has to stop the other's interrupts. */
 static volatile uint8_t ticks_counted;
 
 ISR(USART_RX_vect) {
+  /* The status belongs to the byte at the head of the receive buffer: read
+   * it before the byte, which moves the buffer on. */
+  const uint8_t framing_error = UCSR0A & _BV(FE0);
   const uint8_t byte = UDR0;
-  /* Errors in the frame still count as a poll: the PC waits for an answer. */
-  queue_push(&received, byte);
+  /* A byte with a bad stop bit is noise (a cable plugged in, a board
+   * powering up), not a poll the PC sent. */
+  if (!framing_error) queue_push(&received, byte);
 }
 
 ISR(USART_UDRE_vect) {
-  if (codes_owed == 0) {
+  if (codes_to_send == 0) {
     UCSR0B &= (uint8_t)~_BV(UDRIE0);
     return;
   }
-  --codes_owed;
+  --codes_to_send;
   UDR0 = (uint8_t)shown_code;
 }
 
@@ -67,9 +83,9 @@ static void tick_init(void) {
  * takes interrupts late after they are enabled again, for ever). */
 
 /* One more code to send: the one shown when the line is free. */
-static void owe_code(void) {
+static void send_code(void) {
   ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
-    if (codes_owed != UINT8_MAX) ++codes_owed;
+    if (codes_to_send != UINT8_MAX) ++codes_to_send;
     UCSR0B |= _BV(UDRIE0);
   }
 }
@@ -81,6 +97,12 @@ static void show(char code) {
     PORTB = leds;
     shown_code = code;
   }
+}
+
+/* What the rules asked for: new LEDs first, so the code sent is the new one. */
+static void act(const struct phase_logic* logic, uint8_t events) {
+  if (events & PHASE_CHANGED) show(phase_code(logic));
+  if (events & PHASE_SEND) send_code();
 }
 
 int main(void) {
@@ -106,21 +128,15 @@ int main(void) {
   /* Said once at power-up: an Uno or Nano resets when the PC opens its port,
    * and the speed byte that the program sends on RUN is lost in the reset.
    * Both sides would then wait for the other for ever; this 'A' gets the
-   * program to answer, which starts the exchange. */
-  owe_code();
+   * program to answer, which starts the exchange. It counts as sent, so the
+   * first poll answers it and gets the next code. */
+  act(&logic, phase_power_up(&logic));
 
   for (;;) {
     for (; ticks_handled != ticks_counted; ++ticks_handled) {
-      const uint8_t events = phase_tick_ms(&logic);
-      if (events & PHASE_CHANGED) show(phase_code(&logic));
-      if (events & PHASE_RESEND) owe_code();
+      act(&logic, phase_tick_ms(&logic));
     }
-    while (!queue_empty(&received)) {
-      const char before = phase_code(&logic);
-      const char code = phase_receive(&logic, queue_pop(&received));
-      if (code != before) show(code);
-      owe_code();
-    }
+    while (!queue_empty(&received)) act(&logic, phase_receive(&logic, queue_pop(&received)));
 
     /* Sleep only if no interrupt came in since the checks above: sei takes
      * effect after the next instruction, so the sleep cannot miss a wake-up. */

@@ -6,29 +6,31 @@
 
 #include <stdint.h>
 
+#include "board_rules.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 struct phase_logic {
-  uint8_t phase;        /* index into the cycle; PHASE_DARK before the first phase */
-  uint8_t speed;        /* 1..100 once a byte has arrived */
-  uint8_t heard;        /* a byte has arrived: the clock runs and silence counts */
-  uint8_t resent;       /* the code went out again since the last traffic */
-  uint16_t phase_ms;    /* time the current phase has been lit */
-  uint16_t silence_ms;  /* time since the last byte in or out */
+  uint8_t phase;     /* index into the cycle; PHASE_DARK before the first phase */
+  uint8_t speed;     /* 1..100 once a byte has arrived */
+  uint16_t phase_ms; /* time the current phase has been lit */
+  struct board_exchange exchange;
 };
 
 #define PHASE_DARK 0xFF
 
-/* What one millisecond brought. */
+/* What an event brought. */
 #define PHASE_CHANGED 0x01 /* a new phase began: set the LEDs */
-#define PHASE_RESEND 0x02  /* send the current code once more */
+#define PHASE_SEND 0x02    /* send the current code once (already counted as sent) */
 
 void phase_init(struct phase_logic* logic);
-/* A byte from the line: the new speed. Returns the code to answer with. */
-char phase_receive(struct phase_logic* logic, uint8_t byte);
-/* One millisecond has passed. Returns PHASE_CHANGED and/or PHASE_RESEND. */
+/* The code said once at power-up; returns PHASE_SEND. */
+uint8_t phase_power_up(struct phase_logic* logic);
+/* A byte from the line: the new speed, and the answer to a code. */
+uint8_t phase_receive(struct phase_logic* logic, uint8_t byte);
+/* One millisecond has passed. */
 uint8_t phase_tick_ms(struct phase_logic* logic);
 char phase_code(const struct phase_logic* logic);
 /* The LED bits (led_pins.h) that show a code; 0 for an invalid one. */

@@ -1,22 +1,25 @@
 #include "board.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "phase_plan.h"
 
 namespace brindel::target {
 
 Board::Board(FaultModes faults, TimePoint start)
-    : faults_(faults), phaseStart_(start), lastTraffic_(start), lastChatter_(start - kChatterPeriod) {
+    : faults_(faults), phaseStart_(start), exchangeTime_(start), lastChatter_(start - kChatterPeriod) {
   if (faults_.burst < 1) faults_.burst = 1;
+  board_exchange_init(&exchange_);
   // A board that never reads hears no speed: it runs at the slider's start value.
   if (faults_.neverRead) running_ = true;
 }
 
 void Board::Receive(std::uint8_t byte, TimePoint now) {
   if (hung_ || faults_.neverRead) return;
+  // A resend that fell due before this byte goes out before its answer.
+  ExchangeWait(now);
   ++received_;
-  heard_ = true;
-  lastTraffic_ = now;
-  resent_ = false;
   if (faults_.stopAnsweringAfter && received_ > *faults_.stopAnsweringAfter) {
     hung_ = true;  // answers already due still go out
     return;
@@ -34,7 +37,7 @@ void Board::Receive(std::uint8_t byte, TimePoint now) {
     running_ = true;
     phaseStart_ = now;
   }
-  pending_.push_back(now + faults_.answerDelay);
+  if (board_exchange_receive(&exchange_)) Owe(now + faults_.answerDelay, true);
 }
 
 BoardStep Board::Advance(TimePoint now) {
@@ -51,25 +54,50 @@ BoardStep Board::Advance(TimePoint now) {
     }
   }
 
-  while (!pending_.empty() && pending_.front() <= now) {
-    pending_.pop_front();
-    AppendAnswer(step.send);
-    lastTraffic_ = now;
-  }
-
   if (faults_.neverRead) {
     if (now - lastChatter_ >= kChatterPeriod) {
       step.send.push_back(static_cast<std::uint8_t>(Code()));
       lastChatter_ = now;
     }
-  } else if (!hung_ && heard_ && pending_.empty() && !hangUpDue_ && !resent_ &&
-             now - lastTraffic_ >= kSilenceBeforeResend) {
-    // Once per silence only: a program that has stopped polling must not find
-    // a backlog of stale codes when it starts again.
-    step.send.push_back(static_cast<std::uint8_t>(Code()));
-    resent_ = true;
+    return step;
+  }
+  ExchangeWait(now);
+  while (!pending_.empty() && pending_.front().due <= now) {
+    const Pending answer = pending_.front();
+    pending_.pop_front();
+    if (answer.invalid) {
+      step.send.push_back(*answer.invalid);
+    } else {
+      // The code current when it goes out, which a delay may have moved on.
+      step.send.insert(step.send.end(), static_cast<std::size_t>(answer.codes), static_cast<std::uint8_t>(Code()));
+    }
   }
   return step;
+}
+
+void Board::Owe(TimePoint due, bool answer) {
+  Pending codes{due, 1, std::nullopt};
+  if (answer) {
+    codes.codes = faults_.burst;
+    if (faults_.invalidEvery && ++answers_ % *faults_.invalidEvery == 0) {
+      codes.invalid = kInvalidBytes[invalidSent_++ % kInvalidBytes.size()];
+    }
+  }
+  // The program answers any byte, so an invalid one is owed an answer too,
+  // and a burst one for each code in it.
+  board_exchange_sent(&exchange_, static_cast<std::uint8_t>(codes.invalid ? 1 : codes.codes));
+  pending_.push_back(codes);
+}
+
+void Board::ExchangeWait(TimePoint now) {
+  const auto elapsed = std::chrono::floor<std::chrono::milliseconds>(now - exchangeTime_);
+  if (elapsed.count() <= 0) return;
+  exchangeTime_ += elapsed;
+  // An answer on its way (the delay fault) is traffic still to come, and a
+  // board that hung or is hanging up sends nothing more of its own.
+  if (!pending_.empty() || hung_ || hangUpDue_) return;
+  const auto ms = std::min<std::chrono::milliseconds::rep>(elapsed.count(), std::numeric_limits<std::uint16_t>::max());
+  if (board_exchange_wait(&exchange_, static_cast<std::uint16_t>(ms))) Owe(now, false);
 }
 
 char Board::Code() const { return phase_ < 0 ? kDarkPhase : kPhaseCycle[static_cast<std::size_t>(phase_)]; }
@@ -77,15 +105,6 @@ char Board::Code() const { return phase_ < 0 ? kDarkPhase : kPhaseCycle[static_c
 std::optional<int> Board::Speed() const {
   if (faults_.neverRead) return kDefaultSpeed;
   return speed_;
-}
-
-void Board::AppendAnswer(std::vector<std::uint8_t>& out) {
-  ++answers_;
-  if (faults_.invalidEvery && answers_ % *faults_.invalidEvery == 0) {
-    out.push_back(kInvalidBytes[invalidSent_++ % kInvalidBytes.size()]);
-    return;
-  }
-  out.insert(out.end(), static_cast<std::size_t>(faults_.burst), static_cast<std::uint8_t>(Code()));
 }
 
 }  // namespace brindel::target

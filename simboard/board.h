@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "phase_table.h"
+#include "board_rules.h"
 
 namespace brindel::target {
 
@@ -21,14 +21,12 @@ using TimePoint = BoardClock::time_point;
 struct FaultModes {
   std::optional<std::uint64_t> stopAnsweringAfter;  // answers the first N bytes, then freezes
   std::optional<std::uint64_t> invalidEvery;        // every Nth answer is one byte that is no code
-  int burst = 1;                                    // codes per answer
+  int burst = 1;                                    // codes per answer, all owed an answer
   std::chrono::milliseconds answerDelay{0};         // from a byte's arrival to its answer
   std::optional<std::uint64_t> hangUpAfter;         // answers N bytes, drops the line at the next
   bool neverRead = false;                           // never reads; sends its code on its own
 };
 
-// A line silent this long, after the exchange began, gets the code once more.
-inline constexpr std::chrono::milliseconds kSilenceBeforeResend{BRINDEL_SILENCE_BEFORE_RESEND_MS};
 // How often a board that never reads sends its code unasked.
 inline constexpr std::chrono::milliseconds kChatterPeriod{100};
 // Sent in turn by the invalid-byte fault: above, below and far from 'A'..'L',
@@ -44,7 +42,8 @@ class Board {
  public:
   Board(FaultModes faults, TimePoint start);
 
-  // One byte from the line: the speed value from now on, and a request for an answer.
+  // One byte from the line: the speed value from now on, and the answer to
+  // one code sent; a new code goes out when none is left unanswered.
   void Receive(std::uint8_t byte, TimePoint now);
   // Lets time run up to now: phase changes, answers that fall due, a resend.
   BoardStep Advance(TimePoint now);
@@ -59,20 +58,28 @@ class Board {
   [[nodiscard]] bool IsHung() const { return hung_; }
 
  private:
-  void AppendAnswer(std::vector<std::uint8_t>& out);
+  // Codes decided now and sent at due, counted as sent now: an answer (a
+  // burst, or an invalid byte), or the one code of a resend.
+  void Owe(TimePoint due, bool answer);
+  // Hands the time since the last call to the exchange, in whole milliseconds.
+  void ExchangeWait(TimePoint now);
 
   FaultModes faults_;
   std::optional<int> speed_;
   bool running_ = false;   // the phases advance
   int phase_ = -1;         // index into kPhaseCycle; -1 is the dark start phase
   TimePoint phaseStart_;
-  std::deque<TimePoint> pending_;  // due times of answers not yet sent
+  struct Pending {
+    TimePoint due;
+    int codes = 1;                        // copies of the code current when it goes out
+    std::optional<std::uint8_t> invalid;  // sent instead (the invalid-byte fault)
+  };
+  std::deque<Pending> pending_;  // answers not yet sent, oldest first
   std::uint64_t received_ = 0;
   std::uint64_t answers_ = 0;
   std::size_t invalidSent_ = 0;
-  bool heard_ = false;     // a byte has arrived: the exchange is on
-  TimePoint lastTraffic_;  // latest byte received or answer sent
-  bool resent_ = false;    // the code went out once more since the last traffic
+  board_exchange exchange_{};
+  TimePoint exchangeTime_;  // how far the exchange's clock has run
   TimePoint lastChatter_;
   bool hung_ = false;
   bool hangUpDue_ = false;

@@ -101,10 +101,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
 std::string UsageText() {
   return R"(Usage: brindel-target (--pty [--link PATH] | --device PATH) [options]
 
-Stands in for the road-signal board: answers every byte it receives (a speed
-value, 1 Fast .. 100 Slow) with its current state code 'A'..'L', at 57600 baud
-8N1 raw. Waits dark ('A') until the first byte, then cycles green, amber, red,
-red with walk, red; each phase lasts speed x 40 ms (2 s at 50).
+Stands in for the road-signal board at 57600 baud 8N1 raw: every byte it
+receives is a speed value (1 Fast .. 100 Slow) and answers one code sent; it
+sends its current state code 'A'..'L' when no code is left unanswered, and
+once more after a second of silence (then none until the program has been
+quiet for 200 ms). Waits dark ('A') until the first byte,
+then cycles green, amber, red, red with walk, red; each phase lasts 300 ms at
+1 to 4 s at 100, evenly in between (2131 ms at 50).
 
 Line:
   --pty                  create a pseudo-terminal; its slave's path is printed
@@ -127,7 +130,8 @@ Faults (counts start at 1):
   --stop-after N         answer the first N bytes, then hang: no answers, no
                          phase changes, nothing sent
   --invalid-every N      every Nth answer is one byte that is no state code
-  --burst N              each answer is the code N times at once (1..64)
+  --burst N              each answer is the code N times at once (1..64); the
+                         next goes out when all N are answered
   --delay MS             answer MS milliseconds after the byte (0..60000)
   --hang-up-after N      answer N bytes; at the next one close the line (both
                          ends of a pseudo-terminal) and exit

@@ -19,13 +19,12 @@ inline constexpr std::array<char, BRINDEL_PHASE_CYCLE_LENGTH> kPhaseCycle = {BRI
 inline constexpr int kSlowestSpeed = BRINDEL_SLOWEST_SPEED;
 inline constexpr int kFastestSpeed = BRINDEL_FASTEST_SPEED;
 inline constexpr int kDefaultSpeed = BRINDEL_DEFAULT_SPEED;
-inline constexpr std::chrono::milliseconds kPhaseTimePerSpeedStep{BRINDEL_PHASE_MS_PER_SPEED_STEP};
 
 // A speed byte's value within 1..100: 0 counts as the fastest, anything past
 // 100 as the slowest, so a stray byte can neither stop nor stall the board.
 int ClampSpeed(int value);
 
-// Every phase lasts speed x 40 ms: 40 ms at 1, 2 s at 50, 4 s at 100.
+// A phase lasts 300 ms at 1, evenly longer with each step, 4 s at 100.
 std::chrono::milliseconds PhaseDuration(int speed);
 
 }  // namespace brindel::target

@@ -21,10 +21,16 @@
 #define BRINDEL_FASTEST_SPEED 1   /* "Fast" end */
 #define BRINDEL_DEFAULT_SPEED 50  /* the slider's start position */
 
-/* Every phase lasts speed x 40 ms: 40 ms at 1, 2 s at 50, 4 s at 100. */
-#define BRINDEL_PHASE_MS_PER_SPEED_STEP 40
+/* A phase lasts from 300 ms at the Fast end to 4 s at the Slow end, evenly
+ * in between (board_phase_ms). Even at the Fast end a program polling every
+ * 100 ms sees each phase on at least two polls. */
+#define BRINDEL_FASTEST_PHASE_MS 300
+#define BRINDEL_SLOWEST_PHASE_MS 4000
 
 /* A line silent this long, after the exchange began, gets the code once more. */
 #define BRINDEL_SILENCE_BEFORE_RESEND_MS 1000
+/* After a resend, bytes get no code until the program has been quiet this
+ * long (two of its 100 ms polls): by then it has answered every code it held. */
+#define BRINDEL_QUIET_AFTER_RESEND_MS 200
 
 #endif

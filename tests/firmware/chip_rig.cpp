@@ -118,8 +118,8 @@ std::vector<ChipEvent> ChipRig::Log() const {
     if (kind == "leds") {
       event.kind = ChipEvent::Kind::Leds;
       event.display = DisplayOfLeds(words);
-    } else if (kind == "rx") {
-      event.kind = ChipEvent::Kind::Received;
+    } else if (kind == "rx" || kind == "noise") {
+      event.kind = kind == "rx" ? ChipEvent::Kind::Received : ChipEvent::Kind::Noise;
       words >> event.byte;
     } else if (kind == "tx") {
       event.kind = ChipEvent::Kind::Sent;

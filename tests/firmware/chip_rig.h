@@ -18,11 +18,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 // One line of the chip's record.
 struct ChipEvent {
-  enum class Kind { Leds, Received, Sent };
+  enum class Kind { Leds, Received, Noise, Sent };
   std::uint64_t micros = 0;  // simulated time since reset
   Kind kind = Kind::Leds;
   std::array<bool, 7> display{};  // Leds: the window's indicators these LEDs correspond to
-  int byte = 0;                   // Received, Sent
+  int byte = 0;                   // Received, Noise, Sent
 };
 
 // The seven indicators (kIndicators order) a code shows, from the window's table.
@@ -40,6 +40,8 @@ class ChipRig {
 
   // Opens the slave as the program would; false (with a failure) if it cannot.
   bool OpenLine();
+  // The open slave, for a PC side of the test's own.
+  [[nodiscard]] int LineFd() const { return line_; }
   void Send(const Bytes& bytes);
   // Reads for up to waitMs, returning early once count bytes have come.
   Bytes Receive(int waitMs, std::size_t count);

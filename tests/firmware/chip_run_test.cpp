@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "board_rules.h"
 #include "chip_rig.h"
 
 namespace brindel::test {
@@ -134,8 +135,9 @@ void PrintTo(const PaceCase& pace, std::ostream* out) { *out << "speed " << pace
 
 class ChipPaceTest : public ChipTest, public ::testing::WithParamInterface<PaceCase> {};
 
-TEST_P(ChipPaceTest, PhasesLastSpeedTimesFortyMilliseconds) {
+TEST_P(ChipPaceTest, PhasesLastAsTheSharedRulesSay) {
   const PaceCase pace = GetParam();
+  ASSERT_EQ(board_phase_ms(static_cast<std::uint8_t>(pace.speed)), pace.phaseMs);
   ASSERT_EQ(AsText(rig.Receive(1000, 1)), "A");  // the power-up code
   const auto start = Clock::now();
   rig.Send({static_cast<std::uint8_t>(pace.speed)});
@@ -167,8 +169,36 @@ TEST_P(ChipPaceTest, PhasesLastSpeedTimesFortyMilliseconds) {
   EXPECT_LE(wallMs, 6 * pace.phaseMs + 3000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Speeds, ChipPaceTest, ::testing::Values(PaceCase{2, 80}, PaceCase{7, 280}),
+INSTANTIATE_TEST_SUITE_P(Speeds, ChipPaceTest, ::testing::Values(PaceCase{1, 300}, PaceCase{7, 524}),
                          [](const auto& info) { return "speed" + std::to_string(info.param.speed); });
+
+// Noise at plug-in reaches the UART as bytes with a bad stop bit: none of
+// them is a poll, so none is answered and the plan does not start.
+TEST(ChipStartUp, BytesWithABadStopBitAreNoPolls) {
+  ChipRig rig({"--noise", "6"});
+  ASSERT_TRUE(rig.OpenLine());
+  EXPECT_EQ(AsText(rig.ReceiveFor(1500)), "A") << "the power-up code alone";
+  auto log = rig.Log();
+  EXPECT_EQ(Count(log, ChipEvent::Kind::Noise), 6);
+  EXPECT_EQ(LedChanges(log).size(), 1u) << "still dark, the plan not started";
+  // The first real poll answers the power-up code and gets the next.
+  rig.Send({50});
+  EXPECT_EQ(AsText(rig.Receive(1000, 1)), "A");
+  EXPECT_TRUE(rig.ReceiveFor(300).empty());
+}
+
+// A bootloader may leave the watchdog running; the firmware turns it off
+// before it could reset the board, which would then start over every second.
+TEST(ChipStartUp, AWatchdogLeftRunningIsTurnedOff) {
+  ChipRig rig({"--watchdog-at-reset"});
+  ASSERT_TRUE(rig.OpenLine());
+  EXPECT_EQ(AsText(rig.ReceiveFor(2500)), "A") << "said once: no restart";
+  rig.Send({1});
+  EXPECT_EQ(AsText(rig.Receive(1000, 1)), "A");
+  const auto log = rig.Log();
+  EXPECT_TRUE(LedsMatchEveryCode(log));
+  EXPECT_EQ(LedChanges(log).size(), 1u);
+}
 
 TEST(ChipProgram, EndsWithStatusZeroOnStopSignals) {
   for (int stopSignal : {SIGTERM, SIGINT}) {
@@ -186,7 +216,8 @@ TEST(ChipProgram, RefusesWhatItCannotRun) {
     int status;
   };
   for (const Case& c : {Case{{"--bogus", "x.elf"}, 2}, Case{{}, 2}, Case{{"/nonexistent/board.elf"}, 1},
-                        Case{{"/dev/null"}, 1}}) {
+                        Case{{"/dev/null"}, 1}, Case{{"--noise", "0", "x.elf"}, 2},
+                        Case{{"--noise", "many", "x.elf"}, 2}}) {
     TargetProcess process(c.args);
     EXPECT_EQ(process.ReadLine(std::chrono::seconds(5)), "") << "no line path on stdout";
     EXPECT_EQ(process.WaitExit(std::chrono::seconds(5)), c.status) << process.Stderr();

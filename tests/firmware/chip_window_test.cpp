@@ -23,12 +23,16 @@ std::vector<Display> Changes(const std::vector<Display>& displays) {
   return changes;
 }
 
-TEST(ChipWindow, LampsFollowTheChipsLeds) {
+// At the Fast end, where phases are shortest (300 ms, three ticks).
+TEST(ChipWindow, LampsFollowTheChipsLedsAtTheFastEnd) {
   ChipRig chip;
   ASSERT_FALSE(chip.SlavePath().empty());
+  // Plugged in before the window starts: the power-up code has gone out,
+  // and the port's opening drops it.
   WindowRig window;
+  ASSERT_TRUE(window.WaitUntil([&] { return !SentCodes(chip.Log()).empty(); }, 5000));
   window.MapCom4(chip.SlavePath());
-  window.SetSlider(3);  // 120 ms phases, a little longer than the 100 ms tick
+  window.SetSlider(1);
   std::vector<Display> shown = {window.Shown()};
   window.ticks.afterTick = [&] { shown.push_back(window.Shown()); };
   window.Run();
@@ -50,11 +54,10 @@ TEST(ChipWindow, LampsFollowTheChipsLeds) {
   for (char code : {'A', 'E', 'H', 'K', 'L'}) {
     EXPECT_NE(std::find(windowChanges.begin(), windowChanges.end(), IndicatorsFor(code)), windowChanges.end()) << code;
   }
-  // The window showed what the LEDs showed, change for change. At STOP at
-  // most two codes were still on their way: the last answer, and the chip's
-  // power-up code, which came before RUN and so keeps one more in the loop.
+  // The window showed what the LEDs showed, change for change; at STOP at
+  // most the last answer was still on its way.
   ASSERT_LE(windowChanges.size(), chipChanges.size());
-  EXPECT_GE(windowChanges.size() + 2, chipChanges.size());
+  EXPECT_GE(windowChanges.size() + 1, chipChanges.size());
   EXPECT_TRUE(std::equal(windowChanges.begin(), windowChanges.end(), chipChanges.begin()));
 }
 

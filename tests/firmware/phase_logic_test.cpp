@@ -13,6 +13,7 @@
 #include "board.h"
 #include "led_pins.h"
 #include "phase_plan.h"
+#include "polling_pc.h"
 #include "state_codes.h"
 
 namespace brindel {
@@ -48,9 +49,9 @@ Outcome RunSideBySide(const Arrivals& arrivals, int totalMs) {
     const std::uint8_t events = ms > 0 ? phase_tick_ms(&firmware) : 0;
     const target::BoardStep step = board.Advance(now);
     EXPECT_EQ((events & PHASE_CHANGED) != 0, step.phaseChange.has_value()) << "phase change at " << ms << " ms";
-    const Bytes resent = (events & PHASE_RESEND) != 0 ? Bytes{static_cast<std::uint8_t>(phase_code(&firmware))} : Bytes{};
+    const Bytes resent = (events & PHASE_SEND) != 0 ? Bytes{static_cast<std::uint8_t>(phase_code(&firmware))} : Bytes{};
     EXPECT_EQ(resent, step.send) << "resend at " << ms << " ms";
-    run.resends += (events & PHASE_RESEND) != 0;
+    run.resends += (events & PHASE_SEND) != 0;
     if ((events & PHASE_CHANGED) != 0) {
       ++run.phaseChanges;
       run.codesShown += phase_code(&firmware);
@@ -58,18 +59,18 @@ Outcome RunSideBySide(const Arrivals& arrivals, int totalMs) {
 
     const auto [first, last] = arrivals.equal_range(ms);
     for (auto it = first; it != last; ++it) {
-      const char before = phase_code(&firmware);
-      const char answer = phase_receive(&firmware, it->second);
+      const std::uint8_t answer = phase_receive(&firmware, it->second);
       board.Receive(it->second, now);
       const target::BoardStep answered = board.Advance(now);
-      EXPECT_EQ(answered.send, Bytes{static_cast<std::uint8_t>(answer)})
-          << "answer to byte " << int{it->second} << " at " << ms << " ms";
-      EXPECT_EQ(answer != before, answered.phaseChange.has_value()) << "phase change by a byte at " << ms << " ms";
-      if (answer != before) {
+      const Bytes sent = (answer & PHASE_SEND) != 0 ? Bytes{static_cast<std::uint8_t>(phase_code(&firmware))} : Bytes{};
+      EXPECT_EQ(answered.send, sent) << "answer to byte " << int{it->second} << " at " << ms << " ms";
+      EXPECT_EQ((answer & PHASE_CHANGED) != 0, answered.phaseChange.has_value())
+          << "phase change by a byte at " << ms << " ms";
+      if ((answer & PHASE_CHANGED) != 0) {
         ++run.phaseChanges;
-        run.codesShown += answer;
+        run.codesShown += phase_code(&firmware);
       }
-      ++run.answers;
+      run.answers += !sent.empty();
     }
     EXPECT_EQ(phase_code(&firmware), board.Code()) << "at " << ms << " ms";
     if (::testing::Test::HasFailure()) break;  // one difference is enough to read
@@ -90,12 +91,14 @@ TEST(FirmwarePlan, SteadyPollingFollowsTheSimulatedBoard) {
     int pollEveryMs;
     int totalMs;
   };
-  for (const Case& c : {Case{"slider in the middle", 50, 100, 25'000}, Case{"fastest", 1, 100, 3'000},
-                        Case{"slowest", 100, 100, 45'000}, Case{"0 counts as fastest", 0, 100, 3'000},
-                        Case{"past 100 counts as slowest", 200, 100, 45'000}, Case{"polls faster than phases", 1, 7, 2'000}}) {
+  for (const Case& c : {Case{"slider in the middle", 50, 100, 25'000}, Case{"fastest", 1, 100, 4'000},
+                        Case{"slowest", 100, 100, 45'000}, Case{"0 counts as fastest", 0, 100, 4'000},
+                        Case{"past 100 counts as slowest", 200, 100, 45'000},
+                        Case{"polls faster than phases", 1, 7, 4'000}}) {
     SCOPED_TRACE(c.name);
     const Outcome run = RunSideBySide(Polls(300, c.pollEveryMs, c.totalMs, c.speed), c.totalMs);
     EXPECT_GE(run.phaseChanges, 10);
+    EXPECT_GE(run.answers, 10);
   }
 }
 
@@ -123,7 +126,7 @@ TEST(FirmwarePlan, RandomBytesAndSilencesFollowTheSimulatedBoard) {
 
 TEST(FirmwarePlan, FasterSpeedEndsALongLitPhaseAtOnceAndTimesTheNextAfresh) {
   // Slowest first: the dark phase has been lit 3 s when "Fast" arrives.
-  Arrivals arrivals = {{0, 100}, {3000, 1}, {3001, 1}, {3100, 60}, {5000, 1}};
+  Arrivals arrivals = {{0, 100}, {3000, 1}, {3001, 1}, {3400, 60}, {5000, 1}};
   const Outcome run = RunSideBySide(arrivals, 7000);
   EXPECT_EQ(run.codesShown.substr(0, 3), "AEH");
 }
@@ -133,11 +136,12 @@ TEST(FirmwarePlan, DarkUntilTheFirstByteThenThePlanAtItsPace) {
     std::uint8_t speed;
     int phaseMs;
   };
-  for (const Case& c : {Case{1, 40}, Case{50, 2000}, Case{100, 4000}, Case{0, 40}, Case{255, 4000}}) {
+  for (const Case& c : {Case{1, 300}, Case{50, 2131}, Case{100, 4000}, Case{0, 300}, Case{255, 4000}}) {
     phase_logic logic{};
     phase_init(&logic);
     for (int ms = 0; ms < 10'000; ++ms) ASSERT_EQ(phase_tick_ms(&logic), 0) << "before any byte";
-    EXPECT_EQ(phase_receive(&logic, c.speed), 'A');
+    EXPECT_EQ(phase_receive(&logic, c.speed), PHASE_SEND);
+    EXPECT_EQ(phase_code(&logic), 'A');
     std::string plan(1, phase_code(&logic));
     std::vector<int> changedAt;
     for (int ms = 1; ms <= 6 * c.phaseMs; ++ms) {
@@ -151,6 +155,62 @@ TEST(FirmwarePlan, DarkUntilTheFirstByteThenThePlanAtItsPace) {
     for (std::size_t i = 0; i < changedAt.size(); ++i) {
       EXPECT_EQ(changedAt[i], static_cast<int>(i + 1) * c.phaseMs) << "speed " << int{c.speed};
     }
+  }
+}
+
+// The firmware's rules against a PC that polls as the window does, on a
+// simulated clock; the same checks hold the simulated board and the chip.
+class FirmwareOnALine : public test::SimulatedLine {
+ public:
+  // A board just powered up has said its 'A', which waits to be read.
+  explicit FirmwareOnALine(bool poweredUp) {
+    phase_init(&logic_);
+    if (poweredUp) Act(phase_power_up(&logic_));
+  }
+
+ protected:
+  void ToBoard(std::uint8_t byte) override { Act(phase_receive(&logic_, byte)); }
+  void RunMillisecond() override { Act(phase_tick_ms(&logic_)); }
+
+ private:
+  void Act(std::uint8_t events) {
+    if ((events & PHASE_SEND) != 0) FromBoard(static_cast<std::uint8_t>(phase_code(&logic_)));
+  }
+  phase_logic logic_{};
+};
+
+TEST(FirmwareExchange, StallsOfTheProgramAreAbsorbed) {
+  FirmwareOnALine line(true);
+  test::ExpectStallsAbsorbed(line, /*simulated=*/true);
+}
+
+TEST(FirmwareExchange, StrayCodesAreDrainedByAStall) {
+  FirmwareOnALine line(true);
+  test::ExpectStrayCodesDrainedByAStall(line);
+}
+
+TEST(FirmwareExchange, StartsAtOnce) {
+  {
+    SCOPED_TRACE("a board that resets when the port opens");
+    FirmwareOnALine line(true);
+    test::ExpectPowerUpCodeStartsTheExchange(line, /*simulated=*/true);
+  }
+  SCOPED_TRACE("RUN, STOP and RUN again");
+  FirmwareOnALine line(true);
+  test::ExpectRunAfterStopStartsAtOnce(line);
+}
+
+TEST(FirmwareExchange, LostBytesAreRecoveredByTheResend) {
+  FirmwareOnALine line(true);
+  test::ExpectLostBytesRecovered(line);
+}
+
+TEST(FirmwareExchange, EveryPhaseIsSeenAtEveryPace) {
+  for (const int speed : {1, 2, 3, 50, 100}) {
+    SCOPED_TRACE("speed " + std::to_string(speed));
+    FirmwareOnALine line(true);
+    const auto byte = static_cast<std::uint8_t>(speed);
+    test::ExpectEveryPhaseSeen(line, byte, board_phase_ms(byte), /*simulated=*/true);
   }
 }
 

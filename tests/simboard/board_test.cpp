@@ -25,9 +25,19 @@ TEST(PhasePlanTest, SpeedSetsPhaseDurationWithinOneToHundred) {
     int speed;
     milliseconds expected;
   };
-  for (const Case& c : {Case{1, milliseconds(40)}, Case{50, milliseconds(2000)}, Case{100, milliseconds(4000)},
-                        Case{0, milliseconds(40)}, Case{255, milliseconds(4000)}}) {
+  for (const Case& c : {Case{1, milliseconds(300)}, Case{2, milliseconds(337)}, Case{50, milliseconds(2131)},
+                        Case{99, milliseconds(3962)}, Case{100, milliseconds(4000)}, Case{0, milliseconds(300)},
+                        Case{255, milliseconds(4000)}}) {
     EXPECT_EQ(PhaseDuration(c.speed), c.expected) << "speed " << c.speed;
+  }
+}
+
+TEST(PhasePlanTest, EveryStepOfTheSliderChangesThePaceAndNoneIsFasterThanThreePolls) {
+  for (int speed = kFastestSpeed; speed <= kSlowestSpeed; ++speed) {
+    EXPECT_GE(PhaseDuration(speed), milliseconds(300)) << "speed " << speed;
+    if (speed > kFastestSpeed) {
+      EXPECT_GT(PhaseDuration(speed), PhaseDuration(speed - 1)) << "speed " << speed;
+    }
   }
 }
 
@@ -87,10 +97,10 @@ TEST(BoardTest, NewSpeedRulesThePhaseAlreadyLit) {
   Board board({}, kStart);
   board.Receive(100, kStart);  // dark for 4 s
   board.Advance(kStart);
-  board.Receive(1, kStart + milliseconds(500));  // now 40 ms: long overdue
-  EXPECT_EQ(board.Advance(kStart + milliseconds(500)).phaseChange, 'E');
-  EXPECT_FALSE(board.Advance(kStart + milliseconds(539)).phaseChange);
-  EXPECT_EQ(board.Advance(kStart + milliseconds(540)).phaseChange, 'H');
+  board.Receive(1, kStart + milliseconds(700));  // now 300 ms: long overdue
+  EXPECT_EQ(board.Advance(kStart + milliseconds(700)).phaseChange, 'E');
+  EXPECT_FALSE(board.Advance(kStart + milliseconds(999)).phaseChange);
+  EXPECT_EQ(board.Advance(kStart + milliseconds(1000)).phaseChange, 'H');
 }
 
 TEST(BoardTest, AfterAStallTakesOnePhaseStepNotARace) {
@@ -99,8 +109,8 @@ TEST(BoardTest, AfterAStallTakesOnePhaseStepNotARace) {
   board.Advance(kStart);
   const TimePoint late = kStart + std::chrono::minutes(10);
   EXPECT_EQ(board.Advance(late).phaseChange, 'E');
-  EXPECT_FALSE(board.Advance(late + milliseconds(39)).phaseChange);
-  EXPECT_EQ(board.Advance(late + milliseconds(40)).phaseChange, 'H');
+  EXPECT_FALSE(board.Advance(late + milliseconds(299)).phaseChange);
+  EXPECT_EQ(board.Advance(late + milliseconds(300)).phaseChange, 'H');
 }
 
 TEST(BoardTest, ResendsOnceAfterASecondOfSilence) {
@@ -111,13 +121,44 @@ TEST(BoardTest, ResendsOnceAfterASecondOfSilence) {
   EXPECT_EQ(board.Advance(kStart + milliseconds(1000)).send, Codes("A"));
   // A program that stopped polling gets no pile of stale codes.
   EXPECT_TRUE(board.Advance(kStart + milliseconds(3900)).send.empty());
+}
 
-  // The next byte starts a new exchange, with its own resend.
-  const TimePoint again = kStart + milliseconds(5000);
-  board.Receive(100, again);
-  EXPECT_EQ(board.Advance(again).send, Codes("E"));
-  EXPECT_TRUE(board.Advance(again + milliseconds(999)).send.empty());
-  EXPECT_EQ(board.Advance(again + milliseconds(1000)).send, Codes("E"));
+// Codes sent and not yet answered: each byte answers one, and a new code
+// goes out only when none is left unanswered.
+TEST(BoardTest, ANewCodeGoesOutOnlyWhenNoneIsLeftUnanswered) {
+  struct Step {
+    int atMs;
+    bool byte;         // a byte arrives, or time just passes
+    const char* sent;  // what the board sends then
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"steady polling: one code per byte",
+       {{0, true, "A"}, {100, true, "A"}, {200, true, "A"}}},
+      {"a stalled program: after the resend no code until it has answered both and gone quiet",
+       {{0, true, "A"}, {1000, false, "A"}, {1200, true, ""}, {1300, true, ""}, {1499, false, ""},
+        {1500, false, "A"}, {1600, true, "A"}}},
+      {"the program had nothing to answer (it opened the port afresh): the code goes out 200 ms on",
+       {{0, true, "A"}, {1000, false, "A"}, {5000, true, ""}, {5199, false, ""}, {5200, false, "E"},
+        {5300, true, "E"}}},
+      {"the code after that is lost too: a second resend",
+       {{0, true, "A"}, {1000, false, "A"}, {5000, true, ""}, {5200, false, "E"}, {6199, false, ""},
+        {6200, false, "E"}, {6300, true, ""}, {6500, false, "E"}}},
+      {"a silent program gets the code once per silence",
+       {{0, true, "A"}, {1000, false, "A"}, {9000, false, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board({}, kStart);
+    for (const Step& step : c.steps) {
+      const TimePoint at = kStart + milliseconds(step.atMs);
+      if (step.byte) board.Receive(100, at);
+      EXPECT_EQ(board.Advance(at).send, Codes(step.sent)) << "at " << step.atMs << " ms";
+    }
+  }
 }
 
 TEST(BoardFaultTest, StopAfterAnswersThenFreezes) {
@@ -156,21 +197,27 @@ TEST(BoardFaultTest, InvalidBytesAreNoStateCodes) {
   for (std::uint8_t byte : kInvalidBytes) EXPECT_FALSE(IsStateCode(static_cast<signed char>(byte))) << int{byte};
 }
 
-TEST(BoardFaultTest, BurstSendsSeveralCodesPerAnswer) {
+TEST(BoardFaultTest, BurstSendsSeveralCodesPerAnswerAndWaitsForAllToBeAnswered) {
   FaultModes faults;
   faults.burst = 4;
   Board board(faults, kStart);
   board.Receive(50, kStart);
   EXPECT_EQ(board.Advance(kStart).send, Codes("AAAA"));
+  for (int i = 1; i <= 3; ++i) {
+    board.Receive(50, kStart + i * milliseconds(100));
+    EXPECT_TRUE(board.Advance(kStart + i * milliseconds(100)).send.empty()) << "byte " << i;
+  }
+  board.Receive(50, kStart + milliseconds(400));
+  EXPECT_EQ(board.Advance(kStart + milliseconds(400)).send, Codes("AAAA"));
 }
 
 TEST(BoardFaultTest, DelayHoldsTheAnswerAndSendsTheCodeCurrentThen) {
   FaultModes faults;
-  faults.answerDelay = milliseconds(300);
+  faults.answerDelay = milliseconds(500);
   Board board(faults, kStart);
-  board.Receive(5, kStart);  // phases of 200 ms
-  EXPECT_TRUE(board.Advance(kStart + milliseconds(299)).send.empty());
-  EXPECT_EQ(board.Advance(kStart + milliseconds(300)).send, Codes("E"));
+  board.Receive(5, kStart);  // phases of 449 ms
+  EXPECT_TRUE(board.Advance(kStart + milliseconds(499)).send.empty());
+  EXPECT_EQ(board.Advance(kStart + milliseconds(500)).send, Codes("E"));
 }
 
 TEST(BoardFaultTest, HangUpAfterAnswersNThenDropsTheLineAtTheNextByte) {

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 using target::TimePoint;
 
 constexpr TimePoint kStart{};
-constexpr std::array<std::uint8_t, 1> kSpeed5{5};  // 200 ms phases
+constexpr std::array<std::uint8_t, 1> kSpeed5{5};  // 449 ms phases
 
 TEST(DemoLine, SilentUntilTheFirstSpeedByteThenOneAnswerPerByte) {
   DemoLine line({}, kStart);

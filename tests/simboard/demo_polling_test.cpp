@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 TEST(DemoPolling, RunThenTheLampsCycleAndStopEndsIt) {
   test::TempCwd cwd;
   test::FakePollingHost host;
-  host.slider = 5;  // 200 ms phases
+  host.slider = 5;  // 449 ms phases
   TargetPolling polling(host);
   test::BoxRecorder boxes;
   polling.m_comm.SetMessageBoxHost(&boxes);

@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "comm_device.h"
+#include "phase_plan.h"
+#include "polling_pc.h"
 #include "pseudo_terminal.h"
 #include "serial_comm.h"
 #include "session_terminal.h"
@@ -99,8 +101,8 @@ TEST_F(TargetRunTest, AnswersTheSpeedByteAndResendsOnceAfterSilence) {
 
 TEST_F(TargetRunTest, PaceFollowsTheSpeed) {
   Start({});
-  // 40 ms phases: well round the plan in under a second.
-  const auto fast = PollFor(1, 800ms);
+  // 300 ms phases: round the dark phase, green, amber and red in 1.2 s.
+  const auto fast = PollFor(1, 1500ms);
   EXPECT_GE(fast.size(), 4u);
   for (std::uint8_t code : fast) EXPECT_TRUE(IsCode(code)) << int{code};
   // 4 s phases, counted from the phase now lit: every answer the same.
@@ -110,7 +112,7 @@ TEST_F(TargetRunTest, PaceFollowsTheSpeed) {
 
 TEST_F(TargetRunTest, LogsEachPhaseChangeOnStandardError) {
   Start({}, /*quiet=*/false);
-  PollFor(1, 400ms);
+  PollFor(1, 1700ms);
   target_->Signal(SIGTERM);
   ASSERT_EQ(target_->WaitExit(), 0);
   const std::string log = target_->Stderr();
@@ -137,10 +139,42 @@ TEST_F(TargetRunTest, InvalidEverySendsNonCodesAmongTheCodes) {
   }
 }
 
-TEST_F(TargetRunTest, BurstQueuesSeveralCodesPerByte) {
+TEST_F(TargetRunTest, BurstQueuesSeveralCodesPerByteAndTheNextWhenAllAreAnswered) {
   Start({"--burst", "3"});
   EXPECT_EQ(Exchange(50, 3), (Bytes{'A', 'A', 'A'}));
   EXPECT_TRUE(ReadFor(line_, 1, 100ms).empty());
+  EXPECT_TRUE(Exchange(50, 1, 100ms).empty());
+  EXPECT_TRUE(Exchange(50, 1, 100ms).empty());
+  EXPECT_EQ(Exchange(50, 3), (Bytes{'A', 'A', 'A'}));
+}
+
+// The program itself against a PC polling as the window does, in real time.
+TEST_F(TargetRunTest, StallsOfTheProgramAreAbsorbed) {
+  Start({});
+  FdLine line(line_.Native());
+  ExpectStallsAbsorbed(line, /*simulated=*/false);
+}
+
+TEST_F(TargetRunTest, RunAfterStopStartsAtOnce) {
+  Start({});
+  FdLine line(line_.Native());
+  ExpectRunAfterStopStartsAtOnce(line);
+}
+
+TEST_F(TargetRunTest, LostBytesAreRecoveredByTheResend) {
+  Start({});
+  FdLine line(line_.Native());
+  ExpectLostBytesRecovered(line);
+}
+
+TEST_F(TargetRunTest, EveryPhaseIsSeenAtTheFastEnd) {
+  for (const int speed : {1, 2, 3}) {
+    SCOPED_TRACE("speed " + std::to_string(speed));
+    Start({});
+    FdLine line(line_.Native());
+    ExpectEveryPhaseSeen(line, static_cast<std::uint8_t>(speed), target::PhaseDuration(speed).count(),
+                         /*simulated=*/false);
+  }
 }
 
 TEST_F(TargetRunTest, DelayHoldsTheAnswerBack) {
@@ -231,7 +265,7 @@ TEST(TargetProcessTest, OutputNobodyReadsEndsTheLogNotTheBoard) {
   CommHandle line = platform::OpenDevice(link.string());
   ASSERT_TRUE(line.IsOpen());
   ASSERT_TRUE(platform::SetCommState(line, TargetLineSettings()));
-  // Speed 1: a phase change, and so a log line, every 40 ms.
+  // Speed 1: a phase change, and so a log line, every 300 ms.
   int answers = 0;
   for (int i = 0; i < 30; ++i) {
     EXPECT_TRUE(Send(line, 1));

@@ -1,0 +1,81 @@
+// The built firmware on the simulated chip, polled through its
+// pseudo-terminal by a PC that keeps the window's rules to the letter, in
+// real time: stalls, STOP and RUN, lost bytes, and every phase at every pace.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "board_rules.h"
+#include "chip_rig.h"
+#include "polling_pc.h"
+
+namespace brindel::test {
+namespace {
+
+// The chip has said its power-up 'A': it is running, and the code waits.
+bool PoweredUp(PcLine& line) {
+  for (int i = 0; i < 200 && line.Waiting() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return line.Waiting() == 1;
+}
+
+class ChipExchangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(rig.OpenLine());
+    line.emplace(rig.LineFd());
+    ASSERT_TRUE(PoweredUp(*line));
+  }
+  void TearDown() override { EXPECT_TRUE(LedsMatchEveryCode(rig.Log())); }
+
+  ChipRig rig;
+  std::optional<FdLine> line;
+};
+
+TEST_F(ChipExchangeTest, StallsOfTheProgramAreAbsorbed) {
+  ExpectStallsAbsorbed(*line, /*simulated=*/false);
+}
+
+// The power-up 'A' is dropped when the port opens, as it is for a board that
+// was already running; its first poll answers that 'A' and gets a code.
+TEST_F(ChipExchangeTest, RunAfterStopStartsAtOnce) {
+  ExpectRunAfterStopStartsAtOnce(*line);
+}
+
+// The chip has just powered up, as an Uno does when its port opens: its 'A'
+// waits, and the RUN byte was lost in the reset.
+TEST_F(ChipExchangeTest, PowerUpCodeStartsTheExchange) {
+  ExpectPowerUpCodeStartsTheExchange(*line, /*simulated=*/false);
+}
+
+TEST_F(ChipExchangeTest, LostBytesAreRecoveredByTheResend) {
+  ExpectLostBytesRecovered(*line);
+}
+
+// One chip per speed, side by side, so the slowest pace sets the test's time.
+TEST(ChipPhases, EveryPhaseIsSeenAtEveryPace) {
+  const std::vector<int> speeds = {1, 2, 3, 50, 100};
+  std::vector<std::unique_ptr<ChipRig>> rigs;
+  for (std::size_t i = 0; i < speeds.size(); ++i) {
+    rigs.push_back(std::make_unique<ChipRig>());
+    ASSERT_TRUE(rigs.back()->OpenLine());
+    FdLine line(rigs.back()->LineFd());
+    ASSERT_TRUE(PoweredUp(line));
+  }
+  std::vector<std::thread> pcs;
+  for (std::size_t i = 0; i < speeds.size(); ++i) {
+    pcs.emplace_back([&, i] {
+      SCOPED_TRACE("speed " + std::to_string(speeds[i]));
+      const auto speed = static_cast<std::uint8_t>(speeds[i]);
+      FdLine line(rigs[i]->LineFd());
+      ExpectEveryPhaseSeen(line, speed, board_phase_ms(speed), /*simulated=*/false);
+    });
+  }
+  for (std::thread& pc : pcs) pc.join();
+  for (const auto& rig : rigs) EXPECT_TRUE(LedsMatchEveryCode(rig->Log()));
+}
+
+}  // namespace
+}  // namespace brindel::test

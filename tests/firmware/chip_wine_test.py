@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""The Windows program against the board firmware: brindel.exe under Wine and
+an X server polls the firmware running on the simulated chip
+(brindel-board-sim), whose pseudo-terminal the Wine prefix maps as COM5. The
+window's lamps must go round the plan, and show only what the chip's LEDs
+showed.
+
+Usage: chip_wine_test.py --exe brindel.exe --probe window_probe.exe
+                         --prefix DIR --board-sim brindel-board-sim
+                         --firmware brindel-board.elf
+Run it with DISPLAY set (xvfb-run -a). Exit status 0 when it passes.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui", "win32"))
+import window_test as win  # noqa: E402  (the Wine session and the window probe)
+
+COM_INDEX = 4  # "COM5"
+SLIDER = 25    # 1196 ms phases: several looks at each through the probe
+WATCH_S = 16   # the dark phase and two rounds of the plan
+
+# The pictures each code of the plan shows.
+SHOWN = {
+    "A": {win.LAMPS_DARK, win.PED_DARK},
+    "E": {win.GREEN, win.DONT_WALK},
+    "H": {win.AMBER, win.DONT_WALK},
+    "K": {win.RED, win.DONT_WALK},
+    "L": {win.RED, win.WALK},
+}
+
+
+class Chip:
+    """The firmware on the simulated chip, its line mapped as COM5."""
+
+    def __init__(self, board_sim, firmware, prefix, log_path):
+        self.process = subprocess.Popen([board_sim, "--log", log_path, firmware], stdout=subprocess.PIPE,
+                                        stdin=subprocess.DEVNULL, text=True)
+        self.path = self.process.stdout.readline().strip()
+        if not self.path.startswith("/dev/pts/"):
+            raise win.Failure("the simulated chip gave no line: %r" % self.path)
+        self.link = os.path.join(prefix, "dosdevices", "com%d" % (COM_INDEX + 1))
+        if os.path.lexists(self.link):
+            os.remove(self.link)
+        os.symlink(self.path, self.link)
+        self.log_path = log_path
+
+    def codes_sent(self):
+        codes = ""
+        with open(self.log_path) as log:
+            for line in log:
+                words = line.split()
+                if len(words) == 3 and words[1] == "tx":
+                    codes += words[2]
+        return codes
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        if os.path.islink(self.link):
+            os.remove(self.link)
+
+
+def run(args, wine, chip, workdir):
+    window = win.Window(wine, args.probe)
+    program = wine.start(args.exe, [], workdir)
+    window.wait()
+    window.call("select", str(COM_INDEX))
+    window.call("slider", str(SLIDER))
+    window.call("click", str(win.RUN))
+    # The probe looks from another process and may catch the seven pictures
+    # halfway through a change: a state counts once two looks agree.
+    seen = []
+    previous = None
+    end = time.monotonic() + WATCH_S
+    while time.monotonic() < end:
+        status, shown, _, _ = window.state()
+        if status == "Target responding!" and shown == previous and (not seen or seen[-1] != shown):
+            seen.append(shown)
+        previous = shown
+    window.call("click", str(win.STOP))
+    window.wait_for(status="Target Stopped!")
+    window.call("key", "esc")
+    win.wait_exit(program)
+
+    sent = chip.codes_sent()
+    names = {frozenset(pictures): code for code, pictures in SHOWN.items()}
+    shown_codes = "".join(names.get(frozenset(s), "?") for s in seen)
+    print("window showed %s; the chip sent %s" % (shown_codes, sent))
+    for code in "EHKL":
+        win.check(code in shown_codes, "the window never showed %s" % code)
+    win.check("?" not in shown_codes, "the window showed pictures no code of the plan names")
+    # In the chip's order: the window's changes are the chip's, none made up.
+    position = 0
+    for code in shown_codes:
+        position = sent.find(code, position)
+        win.check(position >= 0, "the window showed %s out of the chip's order" % code)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--board-sim", required=True)
+    parser.add_argument("--firmware", required=True)
+    args = parser.parse_args()
+    args.exe = os.path.abspath(args.exe)
+    args.probe = os.path.abspath(args.probe)
+    if not os.environ.get("DISPLAY"):
+        print("chip_wine_test: no DISPLAY; run it under xvfb-run -a", file=sys.stderr)
+        return 2
+
+    wine = win.Wine(os.path.abspath(args.prefix))
+    wine.start_session()
+    workdir = tempfile.mkdtemp(prefix="brindel-chip-wine-")
+    chip = None
+    try:
+        chip = Chip(args.board_sim, args.firmware, wine.prefix, os.path.join(workdir, "chip.log"))
+        started = time.monotonic()
+        run(args, wine, chip, workdir)
+        print("PASS lamps follow the chip (%.1f s)" % (time.monotonic() - started))
+        return 0
+    except win.Failure as failure:
+        print("FAIL lamps follow the chip: %s" % failure)
+        subprocess.run(["wine", args.probe, "key", "esc"], env=wine.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return 1
+    finally:
+        if chip:
+            chip.close()
+        wine.end_session()
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,84 @@
+// The simulated board's rules in-process against a PC that polls as the
+// window does, on a simulated clock: stalls, STOP and RUN, lost bytes, and
+// every phase at every pace.
+#include <gtest/gtest.h>
+
+#include "board.h"
+#include "phase_plan.h"
+#include "polling_pc.h"
+
+namespace brindel::test {
+namespace {
+
+using namespace std::chrono_literals;
+using target::Board;
+using target::BoardStep;
+using target::FaultModes;
+
+const target::TimePoint kStart{std::chrono::hours(1)};
+
+class BoardOnALine : public SimulatedLine {
+ public:
+  explicit BoardOnALine(FaultModes faults = {}) : board_(faults, kStart) {}
+
+ protected:
+  void ToBoard(std::uint8_t byte) override {
+    board_.Receive(byte, Now());
+    Take(board_.Advance(Now()));
+  }
+  void RunMillisecond() override { Take(board_.Advance(Now())); }
+
+ private:
+  target::TimePoint Now() { return kStart + std::chrono::milliseconds(NowMs()); }
+  void Take(const BoardStep& step) {
+    for (const std::uint8_t byte : step.send) FromBoard(byte);
+  }
+  Board board_;
+};
+
+TEST(BoardExchange, StallsOfTheProgramAreAbsorbed) {
+  BoardOnALine line;
+  ExpectStallsAbsorbed(line, /*simulated=*/true);
+}
+
+TEST(BoardExchange, StrayCodesAreDrainedByAStall) {
+  BoardOnALine line;
+  ExpectStrayCodesDrainedByAStall(line);
+}
+
+TEST(BoardExchange, RunAfterStopStartsAtOnce) {
+  BoardOnALine line;
+  ExpectRunAfterStopStartsAtOnce(line);
+}
+
+TEST(BoardExchange, LostBytesAreRecoveredByTheResend) {
+  BoardOnALine line;
+  ExpectLostBytesRecovered(line);
+}
+
+TEST(BoardExchange, EveryPhaseIsSeenAtEveryPace) {
+  for (const int speed : {1, 2, 3, 50, 100}) {
+    SCOPED_TRACE("speed " + std::to_string(speed));
+    BoardOnALine line;
+    ExpectEveryPhaseSeen(line, static_cast<std::uint8_t>(speed), target::PhaseDuration(speed).count(),
+                         /*simulated=*/true);
+  }
+}
+
+// The burst fault puts several codes on the line for one byte; each of them
+// is owed an answer, so the next burst waits until all are answered.
+TEST(BoardExchange, BurstIsAnsweredCodeForCodeBeforeTheNext) {
+  FaultModes faults;
+  faults.burst = 4;
+  BoardOnALine line(faults);
+  PollingPc pc(line);
+  pc.Run(50);
+  const auto ticks = pc.PollFor(3000);
+  for (std::size_t i = 0; i < ticks.size(); ++i) {
+    EXPECT_TRUE(ticks[i].code) << "tick " << i;
+    EXPECT_EQ(ticks[i].waiting, 4 - i % 4) << "tick " << i;
+  }
+}
+
+}  // namespace
+}  // namespace brindel::test

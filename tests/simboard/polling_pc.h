@@ -1,0 +1,131 @@
+// A PC side that keeps the window's polling rules to the letter, to hold
+// either board to: a speed byte at RUN; every 100 ms one byte read and, when
+// one came, one speed byte back. It runs on a line with a real clock (a
+// pseudo-terminal) or on a simulated one (a board's rules in-process).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace brindel::test {
+
+// The program's end of a line to a board.
+class PcLine {
+ public:
+  virtual ~PcLine() = default;
+  // Drops what waits in the input, as the window does when it opens the port.
+  virtual void Purge() = 0;
+  virtual void Write(std::uint8_t byte) = 0;
+  // One byte, if one is there or comes within the window's read wait (20 ms).
+  virtual std::optional<std::uint8_t> ReadOne() = 0;
+  // Bytes waiting in the input.
+  virtual std::size_t Waiting() = 0;
+  // Lets time run to ms after the line's start.
+  virtual void WaitUntil(long ms) = 0;
+  virtual long NowMs() = 0;
+};
+
+// A line on a pseudo-terminal or device the test holds open, on the wall clock.
+class FdLine : public PcLine {
+ public:
+  explicit FdLine(int fd);
+  void Purge() override;
+  void Write(std::uint8_t byte) override;
+  std::optional<std::uint8_t> ReadOne() override;
+  std::size_t Waiting() override;
+  void WaitUntil(long ms) override;
+  long NowMs() override;
+
+ private:
+  int fd_;
+  long startNs_;
+};
+
+// A board's rules in-process, stepped one simulated millisecond at a time.
+// Whatever it sends lands in the input at once, as a byte on the wire does
+// within a fifth of a millisecond.
+class SimulatedLine : public PcLine {
+ public:
+  // A byte in the input that the board did not send: one code too many.
+  void AddStrayCode(std::uint8_t byte) { input_.push_back(byte); }
+  void Purge() override { input_.clear(); }
+  void Write(std::uint8_t byte) override { ToBoard(byte); }
+  std::optional<std::uint8_t> ReadOne() override;
+  std::size_t Waiting() override { return input_.size(); }
+  void WaitUntil(long ms) override;
+  long NowMs() override { return now_; }
+
+ protected:
+  virtual void ToBoard(std::uint8_t byte) = 0;
+  // The board's work for the millisecond that has just begun (NowMs()).
+  virtual void RunMillisecond() = 0;
+  void FromBoard(std::uint8_t byte) { input_.push_back(byte); }
+
+ private:
+  void Step();
+  long now_ = 0;
+  std::deque<std::uint8_t> input_;
+};
+
+struct Tick {
+  long atMs = 0;
+  std::size_t waiting = 0;   // bytes in the input as the tick began
+  std::optional<char> code;  // the byte it read
+};
+
+class PollingPc {
+ public:
+  static constexpr long kTickMs = 100;
+
+  explicit PollingPc(PcLine& line) : line_(line) {}
+
+  // RUN: the port opened (what waited is dropped, unless keepInput: a board
+  // that reset at the open sends after it) and the speed byte sent.
+  void Run(std::uint8_t speed, bool keepInput = false);
+  // Ticks for the time.
+  std::vector<Tick> PollFor(long ms);
+  // No ticks for the time: a stalled program, or STOP. The first tick after
+  // it comes at once, as a timer's that was held up does.
+  void Pause(long ms);
+  // The next code read vanishes, as if lost on its way: not seen, not answered.
+  void LoseNextCode() { loseCode_ = true; }
+  // The next speed byte never reaches the board.
+  void LoseNextSpeedByte() { loseByte_ = true; }
+
+ private:
+  void SendSpeed();
+
+  PcLine& line_;
+  std::uint8_t speed_ = 50;
+  long nextTickMs_ = 0;
+  bool loseCode_ = false;
+  bool loseByte_ = false;
+};
+
+// The codes the ticks read, in order.
+std::string CodesRead(const std::vector<Tick>& ticks);
+// From tick `from` on, never more than one code waited as a tick began.
+::testing::AssertionResult AtMostOneWaiting(const std::vector<Tick>& ticks, std::size_t from);
+// The index of the first tick that read a code, or ticks.size().
+std::size_t FirstCode(const std::vector<Tick>& ticks);
+
+// What every board must do for such a PC; each checks with EXPECTs. On a real
+// clock a tick may be late, so only the simulated line is held to every tick
+// bringing a code.
+void ExpectStallsAbsorbed(PcLine& line, bool simulated);
+// Codes too many in flight, however they came, are gone after a stall.
+void ExpectStrayCodesDrainedByAStall(SimulatedLine& line);
+void ExpectRunAfterStopStartsAtOnce(PcLine& line);
+void ExpectLostBytesRecovered(PcLine& line);
+void ExpectEveryPhaseSeen(PcLine& line, std::uint8_t speed, long phaseMs, bool simulated);
+// A board that resets when the port opens (Uno, Nano): the RUN byte is lost
+// in its start-up, and the code it says at power-up waits to be read.
+void ExpectPowerUpCodeStartsTheExchange(PcLine& line, bool simulated);
+
+}  // namespace brindel::test
