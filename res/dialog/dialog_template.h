@@ -54,8 +54,25 @@ struct DialogTemplate {
   std::span<const ListInitData> listData;
 };
 
-inline constexpr std::array<std::string_view, 8> kPortComboItems = {
-    "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"};
+// The port list's fixed entries: what the box shows, and the name choosing
+// it gives the port ("COM4" stands for "Com4").
+struct FixedPort {
+  std::string_view label;
+  std::string_view portName;
+};
+inline constexpr std::array<FixedPort, 8> kFixedPorts = {{
+    {"COM1", "Com1"}, {"COM2", "Com2"}, {"COM3", "Com3"}, {"COM4", "Com4"},
+    {"COM5", "Com5"}, {"COM6", "Com6"}, {"COM7", "Com7"}, {"COM8", "Com8"},
+}};
+inline constexpr int kDefaultPortIndex = 3;  // "COM4", also for no selection
+inline constexpr std::string_view kDefaultPortName = kFixedPorts[kDefaultPortIndex].portName;
+
+// The labels alone, as the template's list data.
+inline constexpr std::array<std::string_view, kFixedPorts.size()> kPortComboItems = [] {
+  std::array<std::string_view, kFixedPorts.size()> labels{};
+  for (std::size_t i = 0; i < labels.size(); ++i) labels[i] = kFixedPorts[i].label;
+  return labels;
+}();
 
 // Template 102, the main window.
 inline constexpr std::array<ControlTemplate, 19> kBrindelDialogControls = {{

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "port_selection.h"
 #include "temp_dir.h"
 
 namespace brindel {
@@ -40,13 +39,6 @@ TEST(PortPath, NamesToDevices) {
     SCOPED_TRACE(c.name + " / " + c.override);
     EXPECT_EQ(platform::ResolvePortPath(c.name, "Kandrel.ini", c.override), c.expected);
   }
-}
-
-TEST(PortSelection, IndexToName) {
-  const std::vector<std::pair<int, std::string_view>> cases = {
-      {0, "Com1"}, {1, "Com2"}, {2, "Com3"}, {3, "Com4"}, {4, "Com5"},
-      {5, "Com6"}, {6, "Com7"}, {7, "Com8"}, {-1, "Com4"}, {8, "Com4"}};
-  for (const auto& [index, name] : cases) EXPECT_EQ(PortNameForSelection(index), name) << index;
 }
 
 }  // namespace

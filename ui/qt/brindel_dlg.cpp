@@ -11,7 +11,6 @@
 #include "dialog_fonts.h"
 #include "drop_down_combo.h"
 #include "load_bitmap.h"
-#include "port_selection.h"
 #include "resource_paths.h"
 #include "startup_values.h"
 #include "state_codes.h"

@@ -12,7 +12,6 @@
 #include "dpi_scaling.h"
 #include "port_combo.h"
 #include "port_list.h"
-#include "port_selection.h"
 #include "startup_values.h"
 #include "state_codes.h"
 

@@ -4,21 +4,13 @@
 #include <optional>
 
 #include "port_path.h"
-#include "port_selection.h"
+#include "dialog_template.h"
 
 namespace brindel {
 namespace {
 
-constexpr std::size_t kFixedCount = kPortNamesByIndex.size();
+constexpr std::size_t kFixedCount = kFixedPorts.size();
 constexpr const char* kDescriptionSeparator = "  ";
-
-// "COM1".."COM8" in the box stand for "Com1".."Com8".
-std::string FixedLabel(std::string_view portName) {
-  std::string label(portName);
-  std::transform(label.begin(), label.end(), label.begin(),
-                 [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
-  return label;
-}
 
 bool IsFixedName(const std::string& name) {
   const int number = platform::ComPortNumber(name);
@@ -28,7 +20,7 @@ bool IsFixedName(const std::string& name) {
 }  // namespace
 
 PortChoices::PortChoices() {
-  for (std::string_view name : kPortNamesByIndex) m_entries.push_back({FixedLabel(name), std::string(name), {}});
+  for (const FixedPort& port : kFixedPorts) m_entries.push_back({std::string(port.label), std::string(port.portName), {}});
 }
 
 int PortChoices::Refresh(int selected, const std::vector<platform::PortInfo>& present) {
