@@ -17,15 +17,6 @@
 
 namespace brindel {
 
-const std::array<CBrindelDlg::MessageMapEntry, 6> CBrindelDlg::kMessageMap = {{
-    {Notification::Timer, static_cast<int>(kTickTimerId), [](CBrindelDlg& dlg) { dlg.OnTimer(kTickTimerId); }},
-    {Notification::Clicked, IDC_RUN, [](CBrindelDlg& dlg) { dlg.OnRun(); }},
-    {Notification::Clicked, IDC_STOP, [](CBrindelDlg& dlg) { dlg.OnStop(); }},
-    {Notification::SelChange, IDC_PORT, [](CBrindelDlg& dlg) { dlg.OnSelchangePort(); }},
-    {Notification::DropDown, IDC_PORT, [](CBrindelDlg& dlg) { dlg.OnDropdownPort(); }},
-    {Notification::Clicked, IDOK, [](CBrindelDlg& dlg) { dlg.OnOK(); }},
-}};
-
 CBrindelDlg::CBrindelDlg(QWidget* parent)
     : CBDialog(parent), TargetPolling(static_cast<PollingHost&>(*this)), m_hIcon(IconResourcePath(IDR_MAINFRAME)) {
   // A top-level window of its own (task-bar entry) with a caption but no
@@ -41,35 +32,25 @@ CBrindelDlg::CBrindelDlg(QWidget* parent)
     roots.settingsFile = m_comm.SettingsFile();
     return platform::ListSerialPorts(roots);
   };
-  WireMessageMap();
+  ConnectHandlers();
   OnInitDialog();
 }
 
 int CBrindelDlg::DoModal() { return exec(); }
 
-void CBrindelDlg::WireMessageMap() {
-  for (const MessageMapEntry& entry : kMessageMap) {
-    const auto handler = entry.handler;
-    switch (entry.code) {
-      case Notification::Timer:
-        connect(&m_tickTimer, &QTimer::timeout, this, [this, handler] { handler(*this); });
-        break;
-      case Notification::Clicked:
-        if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(entry.id))) {
-          connect(button, &QAbstractButton::clicked, this, [this, handler] { handler(*this); });
-        }
-        break;
-      case Notification::SelChange:
-        if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(entry.id))) {
-          connect(combo, &QComboBox::currentIndexChanged, this, [this, handler] { handler(*this); });
-        }
-        break;
-      case Notification::DropDown:
-        if (auto* combo = qobject_cast<DropDownComboBox*>(GetDlgItem(entry.id))) {
-          connect(combo, &DropDownComboBox::droppingDown, this, [this, handler] { handler(*this); });
-        }
-        break;
-    }
+// The tick, RUN, STOP, Close and the port list, each to its handler.
+void CBrindelDlg::ConnectHandlers() {
+  connect(&m_tickTimer, &QTimer::timeout, this, [this] { OnTimer(kTickTimerId); });
+  const auto onClick = [this](int controlId, void (CBrindelDlg::*handler)()) {
+    if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(controlId)))
+      connect(button, &QAbstractButton::clicked, this, handler);
+  };
+  onClick(IDC_RUN, &CBrindelDlg::OnRun);
+  onClick(IDC_STOP, &CBrindelDlg::OnStop);
+  onClick(IDOK, &CBrindelDlg::OnOK);
+  if (auto* combo = qobject_cast<DropDownComboBox*>(GetDlgItem(IDC_PORT))) {
+    connect(combo, &QComboBox::currentIndexChanged, this, &CBrindelDlg::OnSelchangePort);
+    connect(combo, &DropDownComboBox::droppingDown, this, &CBrindelDlg::OnDropdownPort);
   }
 }
 

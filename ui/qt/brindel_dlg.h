@@ -77,15 +77,7 @@ class CBrindelDlg : public CBDialog,
   bool OnInitDialog();
 
  private:
-  enum class Notification { Clicked, SelChange, DropDown, Timer };
-  struct MessageMapEntry {
-    Notification code;
-    int id;  // control ID, or timer ID for Timer
-    void (*handler)(CBrindelDlg& dlg);
-  };
-  static const std::array<MessageMapEntry, 6> kMessageMap;
-
-  void WireMessageMap();
+  void ConnectHandlers();
   void OnOK();
 
   // PollingHost
