@@ -5,7 +5,7 @@
 
 #include "phase_plan.h"
 
-namespace brindel::target {
+namespace brindel::simboard {
 
 Board::Board(FaultModes faults, TimePoint start)
     : faults_(faults), phaseStart_(start), exchangeTime_(start), lastChatter_(start - kChatterPeriod) {
@@ -107,4 +107,4 @@ std::optional<int> Board::Speed() const {
   return speed_;
 }
 
-}  // namespace brindel::target
+}  // namespace brindel::simboard

@@ -11,7 +11,7 @@
 
 #include "board_rules.h"
 
-namespace brindel::target {
+namespace brindel::simboard {
 
 using BoardClock = std::chrono::steady_clock;
 using TimePoint = BoardClock::time_point;
@@ -85,4 +85,4 @@ class Board {
   bool hangUpDue_ = false;
 };
 
-}  // namespace brindel::target
+}  // namespace brindel::simboard

@@ -8,7 +8,7 @@
 #include "pseudo_terminal.h"
 #include "serial_comm.h"
 
-namespace brindel::target {
+namespace brindel::simboard {
 namespace {
 
 bool SetBoardTimeouts(platform::CommHandle& handle) {
@@ -102,4 +102,4 @@ SlaveLink::~SlaveLink() {
   }
 }
 
-}  // namespace brindel::target
+}  // namespace brindel::simboard

@@ -8,7 +8,7 @@
 
 #include "comm_device.h"
 
-namespace brindel::target {
+namespace brindel::simboard {
 
 struct BoardLine {
   platform::CommHandle line;    // what the board reads and writes
@@ -47,4 +47,4 @@ class SlaveLink {
   std::string slavePath_;
 };
 
-}  // namespace brindel::target
+}  // namespace brindel::simboard

@@ -5,15 +5,15 @@
 
 namespace brindel {
 
-void DemoLine::Write(std::span<const std::uint8_t> bytes, target::TimePoint now) {
+void DemoLine::Write(std::span<const std::uint8_t> bytes, simboard::TimePoint now) {
   // Answers already due go out before the new byte is heard, as on a wire.
-  const target::BoardStep step = board_.Advance(now);
+  const simboard::BoardStep step = board_.Advance(now);
   sent_.insert(sent_.end(), step.send.begin(), step.send.end());
   for (const std::uint8_t byte : bytes) board_.Receive(byte, now);
 }
 
-platform::ReadResult DemoLine::Read(std::span<std::uint8_t> buffer, target::TimePoint now) {
-  const target::BoardStep step = board_.Advance(now);
+platform::ReadResult DemoLine::Read(std::span<std::uint8_t> buffer, simboard::TimePoint now) {
+  const simboard::BoardStep step = board_.Advance(now);
   sent_.insert(sent_.end(), step.send.begin(), step.send.end());
   platform::ReadResult outcome;
   if (sent_.empty() && board_.WantsHangUp()) {

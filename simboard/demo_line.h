@@ -20,9 +20,9 @@ namespace brindel {
 
 class DemoLine : public platform::InProcessLine {
  public:
-  using Clock = std::function<target::TimePoint()>;
+  using Clock = std::function<simboard::TimePoint()>;
 
-  DemoLine(target::FaultModes faults, target::TimePoint start, Clock clock = target::BoardClock::now)
+  DemoLine(simboard::FaultModes faults, simboard::TimePoint start, Clock clock = simboard::BoardClock::now)
       : board_(faults, start), clock_(std::move(clock)) {}
 
   // At the clock's time.
@@ -32,19 +32,19 @@ class DemoLine : public platform::InProcessLine {
   // At a given time. A read takes what the board has sent by now, up to
   // buffer.size() bytes; hungUp once the board dropped the line (its hang-up
   // fault) and every answer has been read.
-  void Write(std::span<const std::uint8_t> bytes, target::TimePoint now);
-  platform::ReadResult Read(std::span<std::uint8_t> buffer, target::TimePoint now);
+  void Write(std::span<const std::uint8_t> bytes, simboard::TimePoint now);
+  platform::ReadResult Read(std::span<std::uint8_t> buffer, simboard::TimePoint now);
 
-  [[nodiscard]] const target::Board& Board() const { return board_; }
+  [[nodiscard]] const simboard::Board& Board() const { return board_; }
 
  private:
-  target::Board board_;
+  simboard::Board board_;
   Clock clock_;
   std::deque<std::uint8_t> sent_;  // written by the board, not yet read
 };
 
 // Opens a fresh demo board for each open, one at a time like a real port: a
 // second open while the first is held fails as "in use".
-LineSource DemoLineSource(DemoLine::Clock clock = target::BoardClock::now);
+LineSource DemoLineSource(DemoLine::Clock clock = simboard::BoardClock::now);
 
 }  // namespace brindel

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace brindel::target;
+using namespace brindel::simboard;
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-namespace brindel::target {
+namespace brindel::simboard {
 namespace {
 
 constexpr std::uint64_t kMaxCount = 1'000'000'000;
@@ -145,4 +145,4 @@ nobody reads any more (a closed pipe) ends the log, not the board.
 )";
 }
 
-}  // namespace brindel::target
+}  // namespace brindel::simboard

@@ -7,7 +7,7 @@
 
 #include "board.h"
 
-namespace brindel::target {
+namespace brindel::simboard {
 
 struct Options {
   bool pty = false;            // --pty: serve a new pseudo-terminal
@@ -28,4 +28,4 @@ ParseResult ParseOptions(const std::vector<std::string>& args);
 
 std::string UsageText();
 
-}  // namespace brindel::target
+}  // namespace brindel::simboard

@@ -5,7 +5,7 @@
 
 #include "state_codes.h"
 
-namespace brindel::target {
+namespace brindel::simboard {
 
 std::string FormatPhaseLine(std::chrono::system_clock::time_point when, char code, std::optional<int> speed) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
@@ -23,4 +23,4 @@ std::string FormatPhaseLine(std::chrono::system_clock::time_point when, char cod
   return line;
 }
 
-}  // namespace brindel::target
+}  // namespace brindel::simboard

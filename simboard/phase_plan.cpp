@@ -5,7 +5,7 @@
 
 #include "board_rules.h"
 
-namespace brindel::target {
+namespace brindel::simboard {
 
 int ClampSpeed(int value) { return std::clamp(value, kFastestSpeed, kSlowestSpeed); }
 
@@ -13,4 +13,4 @@ std::chrono::milliseconds PhaseDuration(int speed) {
   return std::chrono::milliseconds(board_phase_ms(static_cast<std::uint8_t>(ClampSpeed(speed))));
 }
 
-}  // namespace brindel::target
+}  // namespace brindel::simboard

@@ -7,7 +7,7 @@
 
 #include "phase_table.h"
 
-namespace brindel::target {
+namespace brindel::simboard {
 
 // Shown from power-up until the first speed byte, and for one phase after it.
 inline constexpr char kDarkPhase = BRINDEL_DARK_PHASE;
@@ -27,4 +27,4 @@ int ClampSpeed(int value);
 // A phase lasts 300 ms at 1, evenly longer with each step, 4 s at 100.
 std::chrono::milliseconds PhaseDuration(int speed);
 
-}  // namespace brindel::target
+}  // namespace brindel::simboard

@@ -6,7 +6,7 @@
 
 #include "board_line.h"
 
-namespace brindel::target {
+namespace brindel::simboard {
 
 ServeEnd Serve(const platform::CommHandle& line, Board& board, const ServeHooks& hooks) {
   bool writesFailing = false;
@@ -41,4 +41,4 @@ ServeEnd Serve(const platform::CommHandle& line, Board& board, const ServeHooks&
   }
 }
 
-}  // namespace brindel::target
+}  // namespace brindel::simboard

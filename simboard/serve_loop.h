@@ -8,7 +8,7 @@
 #include "comm_device.h"
 #include "stop_request.h"
 
-namespace brindel::target {
+namespace brindel::simboard {
 
 enum class ServeEnd {
   Signal,      // SIGINT or SIGTERM
@@ -25,4 +25,4 @@ struct ServeHooks {
 
 ServeEnd Serve(const platform::CommHandle& line, Board& board, const ServeHooks& hooks);
 
-}  // namespace brindel::target
+}  // namespace brindel::simboard

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <thread>
 
-namespace brindel::target {
+namespace brindel::simboard {
 namespace {
 
 std::atomic<int> gStopCause{static_cast<int>(StopCause::None)};
@@ -38,4 +38,4 @@ void WatchStdinForEof() {
 
 StopCause StopRequested() { return static_cast<StopCause>(gStopCause.load()); }
 
-}  // namespace brindel::target
+}  // namespace brindel::simboard

@@ -1,7 +1,7 @@
 // Why the board should stop serving: a signal, or its parent went away.
 #pragma once
 
-namespace brindel::target {
+namespace brindel::simboard {
 
 enum class StopCause { None, Signal, StdinEof };
 
@@ -14,4 +14,4 @@ void WatchStdinForEof();
 
 StopCause StopRequested();
 
-}  // namespace brindel::target
+}  // namespace brindel::simboard

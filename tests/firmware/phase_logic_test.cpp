@@ -20,8 +20,8 @@ namespace brindel {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using target::Board;
-using target::TimePoint;
+using simboard::Board;
+using simboard::TimePoint;
 
 const TimePoint kStart{std::chrono::hours(1)};
 
@@ -47,7 +47,7 @@ Outcome RunSideBySide(const Arrivals& arrivals, int totalMs) {
     const TimePoint now = kStart + std::chrono::milliseconds(ms);
     // The millisecond's tick first, then the bytes that came in during it.
     const std::uint8_t events = ms > 0 ? phase_tick_ms(&firmware) : 0;
-    const target::BoardStep step = board.Advance(now);
+    const simboard::BoardStep step = board.Advance(now);
     EXPECT_EQ((events & PHASE_CHANGED) != 0, step.phaseChange.has_value()) << "phase change at " << ms << " ms";
     const Bytes resent = (events & PHASE_SEND) != 0 ? Bytes{static_cast<std::uint8_t>(phase_code(&firmware))} : Bytes{};
     EXPECT_EQ(resent, step.send) << "resend at " << ms << " ms";
@@ -61,7 +61,7 @@ Outcome RunSideBySide(const Arrivals& arrivals, int totalMs) {
     for (auto it = first; it != last; ++it) {
       const std::uint8_t answer = phase_receive(&firmware, it->second);
       board.Receive(it->second, now);
-      const target::BoardStep answered = board.Advance(now);
+      const simboard::BoardStep answered = board.Advance(now);
       const Bytes sent = (answer & PHASE_SEND) != 0 ? Bytes{static_cast<std::uint8_t>(phase_code(&firmware))} : Bytes{};
       EXPECT_EQ(answered.send, sent) << "answer to byte " << int{it->second} << " at " << ms << " ms";
       EXPECT_EQ((answer & PHASE_CHANGED) != 0, answered.phaseChange.has_value())

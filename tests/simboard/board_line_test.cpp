@@ -10,7 +10,7 @@
 #include "pseudo_terminal.h"
 #include "serial_comm.h"
 
-namespace brindel::target {
+namespace brindel::simboard {
 namespace {
 
 namespace fs = std::filesystem;
@@ -101,4 +101,4 @@ TEST_F(SlaveLinkTest, NeverReplacesAFileOrDirectory) {
 }
 
 }  // namespace
-}  // namespace brindel::target
+}  // namespace brindel::simboard

@@ -10,7 +10,7 @@
 #include "phase_plan.h"
 #include "state_codes.h"
 
-namespace brindel::target {
+namespace brindel::simboard {
 namespace {
 
 using std::chrono::milliseconds;
@@ -248,4 +248,4 @@ TEST(BoardFaultTest, NeverReadTalksUnaskedAtTheStartSpeed) {
 }
 
 }  // namespace
-}  // namespace brindel::target
+}  // namespace brindel::simboard

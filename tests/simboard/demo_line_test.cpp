@@ -11,7 +11,7 @@ namespace brindel {
 namespace {
 
 using namespace std::chrono_literals;
-using target::TimePoint;
+using simboard::TimePoint;
 
 constexpr TimePoint kStart{};
 constexpr std::array<std::uint8_t, 1> kSpeed5{5};  // 449 ms phases
@@ -24,7 +24,7 @@ TEST(DemoLine, SilentUntilTheFirstSpeedByteThenOneAnswerPerByte) {
   line.Write(kSpeed5, kStart + 5s);
   const auto answer = line.Read(buffer, kStart + 5s);
   ASSERT_EQ(answer.count, 1u);
-  EXPECT_EQ(buffer[0], target::kDarkPhase);
+  EXPECT_EQ(buffer[0], simboard::kDarkPhase);
   EXPECT_FALSE(answer.hungUp);
   EXPECT_EQ(line.Read(buffer, kStart + 5s + 100ms).count, 0u);  // no second answer for the same byte
 }
@@ -45,11 +45,11 @@ TEST(DemoLine, PolledEveryTickTheLampsGoRoundThePlan) {
     }
   }
   EXPECT_EQ(silentTicks, 0);
-  for (const char code : target::kPhaseCycle) EXPECT_TRUE(seen.contains(code)) << code;
+  for (const char code : simboard::kPhaseCycle) EXPECT_TRUE(seen.contains(code)) << code;
 }
 
 TEST(DemoLine, ReadTakesAtMostTheBufferAndKeepsTheRestInOrder) {
-  target::FaultModes faults;
+  simboard::FaultModes faults;
   faults.burst = 3;
   DemoLine line(faults, kStart);
   line.Write(kSpeed5, kStart);
@@ -61,7 +61,7 @@ TEST(DemoLine, ReadTakesAtMostTheBufferAndKeepsTheRestInOrder) {
 }
 
 TEST(DemoLine, ABoardThatDropsTheLineReadsAsHungUpOnlyAfterItsLastAnswer) {
-  target::FaultModes faults;
+  simboard::FaultModes faults;
   faults.hangUpAfter = 1;
   DemoLine line(faults, kStart);
   std::array<std::uint8_t, 1> code{};

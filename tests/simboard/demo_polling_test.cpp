@@ -24,7 +24,7 @@ TEST(DemoPolling, RunThenTheLampsCycleAndStopEndsIt) {
   test::BoxRecorder boxes;
   polling.m_comm.SetMessageBoxHost(&boxes);
   polling.m_comm.m_strPort = "Com4";
-  target::TimePoint now{};
+  simboard::TimePoint now{};
   polling.m_comm.SetComLine(DemoLineSource([&now] { return now; }));
 
   polling.OnRun();

@@ -11,11 +11,11 @@ namespace brindel::test {
 namespace {
 
 using namespace std::chrono_literals;
-using target::Board;
-using target::BoardStep;
-using target::FaultModes;
+using simboard::Board;
+using simboard::BoardStep;
+using simboard::FaultModes;
 
-const target::TimePoint kStart{std::chrono::hours(1)};
+const simboard::TimePoint kStart{std::chrono::hours(1)};
 
 class BoardOnALine : public SimulatedLine {
  public:
@@ -29,7 +29,7 @@ class BoardOnALine : public SimulatedLine {
   void RunMillisecond() override { Take(board_.Advance(Now())); }
 
  private:
-  target::TimePoint Now() { return kStart + std::chrono::milliseconds(NowMs()); }
+  simboard::TimePoint Now() { return kStart + std::chrono::milliseconds(NowMs()); }
   void Take(const BoardStep& step) {
     for (const std::uint8_t byte : step.send) FromBoard(byte);
   }
@@ -60,7 +60,7 @@ TEST(BoardExchange, EveryPhaseIsSeenAtEveryPace) {
   for (const int speed : {1, 2, 3, 50, 100}) {
     SCOPED_TRACE("speed " + std::to_string(speed));
     BoardOnALine line;
-    ExpectEveryPhaseSeen(line, static_cast<std::uint8_t>(speed), target::PhaseDuration(speed).count(),
+    ExpectEveryPhaseSeen(line, static_cast<std::uint8_t>(speed), simboard::PhaseDuration(speed).count(),
                          /*simulated=*/true);
   }
 }

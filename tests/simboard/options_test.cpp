@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace brindel::target {
+namespace brindel::simboard {
 namespace {
 
 using Args = std::vector<std::string>;
@@ -72,4 +72,4 @@ TEST(OptionsTest, RefusesBadLinesWithOneLineReason) {
 }
 
 }  // namespace
-}  // namespace brindel::target
+}  // namespace brindel::simboard

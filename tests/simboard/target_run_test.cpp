@@ -172,7 +172,7 @@ TEST_F(TargetRunTest, EveryPhaseIsSeenAtTheFastEnd) {
     SCOPED_TRACE("speed " + std::to_string(speed));
     Start({});
     FdLine line(line_.Native());
-    ExpectEveryPhaseSeen(line, static_cast<std::uint8_t>(speed), target::PhaseDuration(speed).count(),
+    ExpectEveryPhaseSeen(line, static_cast<std::uint8_t>(speed), simboard::PhaseDuration(speed).count(),
                          /*simulated=*/false);
   }
 }
