@@ -19,6 +19,13 @@ ldflags=$(dpkg-buildflags --get LDFLAGS)
 # so the same source gives the same package (scripts/reproducible-check.sh).
 SOURCE_DATE_EPOCH=$(scripts/source-date-epoch.sh)
 export SOURCE_DATE_EPOCH
+# Nothing rebuilds a file when only that date moves (Qt's resource compiler
+# stamps it in, help2man too): a build made under another date starts afresh.
+if [[ "$(cat "$build/source-date-epoch" 2>/dev/null)" != "$SOURCE_DATE_EPOCH" ]]; then
+  rm -rf "$build"
+  mkdir -p "$build"
+  echo "$SOURCE_DATE_EPOCH" >"$build/source-date-epoch"
+fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DBRINDEL_BUILD_TESTS=OFF \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >&2
