@@ -6,7 +6,8 @@
 # later time, under another umask, locale and time zone, without ccache. On a
 # difference, diffoscope shows where it lies.
 # The first builds are the test command's own (build-package, build-windows,
-# build); one that is missing is built here first.
+# build), only brought up to date here: after the test command, nothing is
+# left to build in them.
 # Usage: scripts/reproducible-check.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,14 +34,8 @@ build_all() {
   cmake --build --preset default --target brindel_firmware
 }
 
-missing=0
-for artifact in "${artifacts[@]}"; do
-  [[ -f $artifact ]] || missing=1
-done
-if ((missing)); then
-  echo "== first build (some artifacts were missing) =="
-  build_all --no-tests
-fi
+echo "== first build (the test command's, brought up to date) =="
+build_all --no-tests
 
 scratch=$(mktemp -d /tmp/brindel-rebuild.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
@@ -58,9 +53,11 @@ echo "== second build in $rebuild =="
 # What may differ between two honest builds. The time differs by itself.
 locale=C.UTF-8
 [[ "${LC_ALL:-${LANG:-}}" == "C.UTF-8" ]] && locale=C
+mask=0002
+[[ $(umask) == 0002 ]] && mask=0022
 (
   cd "$rebuild"
-  umask 0002
+  umask "$mask"
   export LC_ALL=$locale LANG=$locale TZ=Pacific/Auckland CCACHE_DISABLE=1
   unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER SOURCE_DATE_EPOCH
   build_all --packages
