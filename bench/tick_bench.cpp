@@ -37,9 +37,9 @@ class MemoryHost : public PollingHost {
   int GetSliderPos() override { return 50; }
   void PushMembersToControls() override { ++pushes; }
   // Not inlined, so the floor below makes real calls as UpdateIndicators does.
-  [[gnu::noinline]] void ShowIndicator(int controlId, bool show) override {
-    // Control IDs are spread out; a switch is what a window's lookup costs at least.
-    visible[static_cast<std::size_t>(controlId) % visible.size()] = show;
+  [[gnu::noinline]] void ShowIndicator(Indicator indicator, bool show) override {
+    // A window looks the control up by its ID: what that costs at least.
+    visible[static_cast<std::size_t>(PictureOf(indicator).controlId) % visible.size()] = show;
   }
   std::array<bool, 64> visible{};
   long pushes = 0;
@@ -55,7 +55,7 @@ void BM_IndicatorFloor(benchmark::State& state) {
   std::size_t code = 0;
   for (auto _ : state) {
     const auto& row = kStateTable[code];
-    for (std::size_t i = 0; i < kIndicators.size(); ++i) indicators->ShowIndicator(kIndicators[i].controlId, row[i]);
+    for (std::size_t i = 0; i < row.size(); ++i) indicators->ShowIndicator(static_cast<Indicator>(i), row[i]);
     code = (code + 1) % kStateTable.size();
     benchmark::DoNotOptimize(host.visible);
   }

@@ -1,5 +1,7 @@
-// The platform's file and comm operations on a serial device, in the shape the
-// port wrapper and the polling rules use them. This header is portable; the one
+// The platform's file and comm operations on an opened line, in the shape the
+// port wrapper and the polling rules use them. A line is either a serial
+// device or a line inside this program (InProcessLine: the demo board); the
+// caller cannot tell them apart. This header is portable; the one
 // implementation file per platform (comm_device_posix.cpp, comm_device_win32.cpp)
 // is the only code that calls the operating system's serial services.
 #pragma once
@@ -18,15 +20,14 @@ using NativeHandle = void*;
 using NativeHandle = int;
 #endif
 
-// The comm time-outs as the platform defines them: a read of n bytes waits at
-// most ReadTotalTimeoutMultiplier * n + ReadTotalTimeoutConstant milliseconds.
-// The write fields are stored as given, but WriteFile never waits (see there).
+// How long a read waits, in the platform's terms: a read of n bytes waits at
+// most ReadTotalTimeoutMultiplier * n + ReadTotalTimeoutConstant milliseconds
+// in all, and once a byte has come at most ReadIntervalTimeout for the next
+// (0: no limit between bytes). Writes have no time-out: WriteFile never waits.
 struct CommTimeouts {
   int ReadIntervalTimeout = 0;
   int ReadTotalTimeoutMultiplier = 0;
   int ReadTotalTimeoutConstant = 0;
-  int WriteTotalTimeoutMultiplier = 0;
-  int WriteTotalTimeoutConstant = 0;
 };
 
 enum class Parity : std::uint8_t { None, Odd, Even };
@@ -68,6 +69,22 @@ struct OpenFailure {
   std::string refusal{};      // what the terminal is, for Refused ("the system console")
 };
 
+struct ReadResult {
+  std::size_t count = 0;  // bytes placed in the buffer
+  bool hungUp = false;    // the device has gone (adapter pulled, peer closed)
+  bool failed = false;    // no handle, or the read itself failed
+};
+
+// A line that lives in this program rather than behind a device: what is
+// written reaches the other end at once, and a read takes what it has sent
+// by now, without waiting. It has no line settings to keep.
+class InProcessLine {
+ public:
+  virtual ~InProcessLine() = default;
+  virtual ReadResult Read(std::span<std::uint8_t> buffer) = 0;
+  virtual void Write(std::span<const std::uint8_t> bytes) = 0;
+};
+
 // What the platform keeps of a device's state from before the open, to put
 // back when the handle closes. Each platform's file defines it and its
 // deleter, so the handle's own moves stay platform-neutral.
@@ -76,7 +93,8 @@ struct SavedLineStateDeleter {
   void operator()(SavedLineState* state) const noexcept;
 };
 
-// Owns one open device: closing, moving and destruction release it exactly once.
+// Owns one opened line, a device or an in-process line: closing, moving and
+// destruction release it exactly once.
 class CommHandle {
  public:
   CommHandle() noexcept;
@@ -93,18 +111,26 @@ class CommHandle {
 
   // Takes ownership of an already open descriptor (pseudo-terminals, tests).
   static CommHandle Adopt(NativeHandle native, bool exclusive = false) noexcept;
+  // Takes ownership of a line inside this program; empty for no line.
+  static CommHandle Attach(std::unique_ptr<InProcessLine> line) noexcept;
+
+  // The in-process line, or null for a device (or no handle).
+  [[nodiscard]] InProcessLine* Line() const noexcept { return line_.get(); }
 
  private:
-  friend CommHandle CreateFile(const std::string&, OpenFailure*);
+  friend CommHandle OpenDevice(const std::string&, OpenFailure*);
   friend void CloseHandle(CommHandle&) noexcept;
   friend bool SetCommTimeouts(CommHandle&, const CommTimeouts&);
 
+  [[nodiscard]] bool DeviceIsOpen() const noexcept;  // per platform
+  void ReleaseDevice() noexcept;                     // per platform
   void Release() noexcept;
 
+  std::unique_ptr<InProcessLine> line_;
   NativeHandle native_ = InvalidNative();
   bool exclusive_ = false;    // holds the device's exclusive lock
   CommTimeouts timeouts_{};
-  std::unique_ptr<SavedLineState, SavedLineStateDeleter> saved_;  // CreateFile's handles only
+  std::unique_ptr<SavedLineState, SavedLineStateDeleter> saved_;  // OpenDevice's handles only
 
   static NativeHandle InvalidNative() noexcept {
 #ifdef _WIN32
@@ -127,7 +153,7 @@ class CommHandle {
 // at the open and put back when the handle closes, however it closes.
 // On failure the handle is empty and *failure (when given) says why; nothing
 // opened stays open and nothing was changed.
-CommHandle CreateFile(const std::string& devicePath, OpenFailure* failure = nullptr);
+CommHandle OpenDevice(const std::string& devicePath, OpenFailure* failure = nullptr);
 
 // How a path reaches a pseudo-terminal. Such a device ends with its other
 // side and its number is soon handed to another program's terminal, so it can
@@ -144,6 +170,7 @@ struct PseudoTerminalRoute {
 PseudoTerminalRoute RouteToPseudoTerminal(const std::string& devicePath);
 
 // Current line settings of an open device; false when they cannot be read.
+// An in-process line keeps none: it reports the settings as given.
 bool GetCommState(const CommHandle& handle, LineSettings& settings);
 // Applies line settings in raw mode: every byte value passes unchanged, receiver
 // on, modem lines ignored for the open, bytes with framing or parity errors dropped.
@@ -152,13 +179,8 @@ bool SetCommState(const CommHandle& handle, const LineSettings& settings);
 bool GetCommTimeouts(const CommHandle& handle, CommTimeouts& timeouts);
 bool SetCommTimeouts(CommHandle& handle, const CommTimeouts& timeouts);
 
-struct ReadResult {
-  std::size_t count = 0;  // bytes placed in the buffer
-  bool hungUp = false;    // the device has gone (adapter pulled, peer closed)
-  bool failed = false;    // no handle, or the read itself failed
-};
-
-// Reads up to buffer.size() bytes, waiting at most the handle's read time-out.
+// Reads up to buffer.size() bytes, waiting at most the handle's read time-out
+// (an in-process line never waits).
 // "Nothing yet" (count 0) and "hung up" are told apart from the poll flags.
 ReadResult ReadFile(const CommHandle& handle, std::span<std::uint8_t> buffer);
 
@@ -174,7 +196,7 @@ bool WriteFile(const CommHandle& handle, std::span<const std::uint8_t> bytes);
 bool PurgeInput(const CommHandle& handle);
 
 // Closes the device (no effect on an empty handle) and leaves the handle empty.
-// A handle from CreateFile first puts back the settings saved at its open.
+// A handle from OpenDevice first puts back the settings saved at its open.
 void CloseHandle(CommHandle& handle) noexcept;
 
 // The operating system's words for an error number of OpenFailure::osError.

@@ -1,5 +1,6 @@
 // POSIX implementation of the comm layer: termios, flock, poll.
 #include "comm_device.h"
+#include "comm_device_os.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -134,9 +135,9 @@ int RemainingMs(Clock::time_point deadline) {
 
 }  // namespace
 
-bool CommHandle::IsOpen() const noexcept { return native_ >= 0; }
+bool CommHandle::DeviceIsOpen() const noexcept { return native_ >= 0; }
 
-void CommHandle::Release() noexcept {
+void CommHandle::ReleaseDevice() noexcept {
   if (native_ < 0) return;
   // The device goes back as it was found, as well-behaved serial programs
   // leave it. TCSANOW: waiting for output to drain could hang on a stalled line.
@@ -153,7 +154,7 @@ void CommHandle::Release() noexcept {
   exclusive_ = false;
 }
 
-CommHandle CreateFile(const std::string& devicePath, OpenFailure* failure) {
+CommHandle OpenDevice(const std::string& devicePath, OpenFailure* failure) {
   auto fail = [&](OpenError cause, int error) {
     if (failure != nullptr) {
       failure->cause = cause;
@@ -235,7 +236,9 @@ PseudoTerminalRoute RouteToPseudoTerminal(const std::string& devicePath) {
   return route;
 }
 
-bool GetCommState(const CommHandle& handle, LineSettings& settings) {
+namespace device {
+
+bool GetState(const CommHandle& handle, LineSettings& settings) {
   termios tio{};
   if (!handle || ::tcgetattr(handle.Native(), &tio) != 0) return false;
   settings.BaudRate = FromSpeed(::cfgetospeed(&tio));
@@ -259,7 +262,7 @@ bool GetCommState(const CommHandle& handle, LineSettings& settings) {
   return true;
 }
 
-bool SetCommState(const CommHandle& handle, const LineSettings& settings) {
+bool SetState(const CommHandle& handle, const LineSettings& settings) {
   termios tio{};
   if (!handle || ::tcgetattr(handle.Native(), &tio) != 0) return false;
   ::cfmakeraw(&tio);  // no echo, no line editing, no translation, no signals
@@ -292,13 +295,10 @@ bool SetCommState(const CommHandle& handle, const LineSettings& settings) {
   return true;
 }
 
-bool SetCommTimeouts(CommHandle& handle, const CommTimeouts& timeouts) {
-  if (!handle) return false;
-  handle.timeouts_ = timeouts;
-  return true;
-}
+// Reads wait with poll under the time-outs the handle keeps.
+bool SetTimeouts(const CommHandle& /*handle*/, const CommTimeouts& /*timeouts*/) { return true; }
 
-ReadResult ReadFile(const CommHandle& handle, std::span<std::uint8_t> buffer) {
+ReadResult Read(const CommHandle& handle, std::span<std::uint8_t> buffer) {
   ReadResult result;
   if (!handle) {
     result.failed = true;
@@ -308,7 +308,8 @@ ReadResult ReadFile(const CommHandle& handle, std::span<std::uint8_t> buffer) {
   const CommTimeouts& t = handle.Timeouts();
   const long long totalMs = static_cast<long long>(t.ReadTotalTimeoutMultiplier) * static_cast<long long>(buffer.size()) +
                             t.ReadTotalTimeoutConstant;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(totalMs);
+  const auto totalDeadline = Clock::now() + std::chrono::milliseconds(totalMs);
+  auto deadline = totalDeadline;
 
   while (result.count < buffer.size()) {
     pollfd entry{handle.Native(), POLLIN, 0};
@@ -330,6 +331,9 @@ ReadResult ReadFile(const CommHandle& handle, std::span<std::uint8_t> buffer) {
     const ssize_t got = ::read(handle.Native(), buffer.data() + result.count, buffer.size() - result.count);
     if (got > 0) {
       result.count += static_cast<std::size_t>(got);
+      // A pause longer than the interval after a byte ends the read.
+      if (t.ReadIntervalTimeout > 0)
+        deadline = std::min(totalDeadline, Clock::now() + std::chrono::milliseconds(t.ReadIntervalTimeout));
       continue;
     }
     const int error = got < 0 ? errno : 0;
@@ -346,7 +350,7 @@ ReadResult ReadFile(const CommHandle& handle, std::span<std::uint8_t> buffer) {
   return result;
 }
 
-bool WriteFile(const CommHandle& handle, std::span<const std::uint8_t> bytes) {
+bool Write(const CommHandle& handle, std::span<const std::uint8_t> bytes) {
   if (!handle) return false;
   std::size_t sent = 0;
   while (sent < bytes.size()) {
@@ -361,7 +365,9 @@ bool WriteFile(const CommHandle& handle, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-bool PurgeInput(const CommHandle& handle) { return handle && ::tcflush(handle.Native(), TCIFLUSH) == 0; }
+bool Purge(const CommHandle& handle) { return handle && ::tcflush(handle.Native(), TCIFLUSH) == 0; }
+
+}  // namespace device
 
 std::string DescribeOsError(int osError) { return std::strerror(osError); }
 

@@ -1,21 +1,15 @@
 // Windows implementation of the comm layer: CreateFileA, the device-control
-// block, COMMTIMEOUTS, ReadFile and WriteFile. The demo board (demo_port.h)
-// answers here too, in-process, under its reserved device path.
+// block, COMMTIMEOUTS, ReadFile and WriteFile.
 #include "comm_device.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
-#include <map>
+#include <cctype>
 #include <memory>
-#include <mutex>
 #include <utility>
 
-#include "demo_line.h"
-#include "demo_port.h"
-
-#undef CreateFile
+#include "comm_device_os.h"
 
 namespace brindel::platform {
 
@@ -32,38 +26,10 @@ void SavedLineStateDeleter::operator()(SavedLineState* state) const noexcept {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // A speed byte that the line cannot take at once is dropped, never waited
 // for: the window answers every tick. The driver's queue normally takes a
 // byte at once; this only bounds a line held up by a stuck adapter.
 constexpr DWORD kWriteWaitCapMs = 10;
-
-// Open demo lines, by the event handle that stands for each of them.
-struct DemoEnd {
-  DemoLine line;
-  LineSettings settings;
-};
-struct DemoLines {
-  std::mutex mutex;
-  std::map<HANDLE, std::unique_ptr<DemoEnd>> lines;
-};
-
-DemoLines& Demos() {
-  static DemoLines demos;
-  return demos;
-}
-
-// Runs use(DemoEnd&) when the handle is a demo line; false when it is not.
-template <typename Use>
-bool WithDemo(HANDLE handle, Use&& use) {
-  DemoLines& demos = Demos();
-  const std::lock_guard lock(demos.mutex);
-  const auto found = demos.lines.find(handle);
-  if (found == demos.lines.end()) return false;
-  use(*found->second);
-  return true;
-}
 
 OpenError ClassifyOpenError(DWORD error) {
   switch (error) {
@@ -77,8 +43,24 @@ OpenError ClassifyOpenError(DWORD error) {
     case ERROR_INVALID_NAME:
     case ERROR_DEV_NOT_EXIST:
     case ERROR_NOT_READY: return OpenError::NoDevice;
+    // A device whose handle is no file's: the console and the like.
+    case ERROR_INVALID_HANDLE: return OpenError::NotSerial;
     default: return OpenError::Other;
   }
+}
+
+// The console's names: it is a terminal, never a board's line.
+bool NamesTheConsole(std::string name) {
+  if (name.starts_with("\\.\")) name.erase(0, 4);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name == "CON" || name == "CONIN$" || name == "CONOUT$";
+}
+
+// Windows answers "access denied" for a folder too, which for a port would
+// read as "in use": a folder is simply no serial device.
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // Errors with which a read tells that the device itself has gone (a USB
@@ -105,22 +87,6 @@ BYTE ToParity(Parity parity) {
   return NOPARITY;
 }
 
-CommHandle OpenDemo(OpenFailure* failure, const std::string& devicePath) {
-  DemoLines& demos = Demos();
-  const std::lock_guard lock(demos.mutex);
-  auto fail = [&](OpenError cause, DWORD error) {
-    if (failure != nullptr) *failure = OpenFailure{cause, static_cast<int>(error), devicePath, {}};
-    return CommHandle{};
-  };
-  // One board, one line: a second open is refused like a port already held.
-  if (!demos.lines.empty()) return fail(OpenError::InUse, ERROR_ACCESS_DENIED);
-  // An unnamed event gives the line a real, unique handle to close.
-  HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (event == nullptr) return fail(OpenError::Other, ::GetLastError());
-  demos.lines.emplace(event, std::make_unique<DemoEnd>(DemoEnd{DemoLine({}, Clock::now()), LineSettings{}}));
-  return CommHandle::Adopt(event);
-}
-
 }  // namespace
 
 std::string DescribeOsError(int osError) {
@@ -137,15 +103,10 @@ std::string DescribeOsError(int osError) {
   return result;
 }
 
-bool CommHandle::IsOpen() const noexcept { return native_ != InvalidNative() && native_ != nullptr; }
+bool CommHandle::DeviceIsOpen() const noexcept { return native_ != InvalidNative() && native_ != nullptr; }
 
-void CommHandle::Release() noexcept {
-  if (!IsOpen()) return;
-  {
-    DemoLines& demos = Demos();
-    const std::lock_guard lock(demos.mutex);
-    demos.lines.erase(native_);
-  }
+void CommHandle::ReleaseDevice() noexcept {
+  if (!DeviceIsOpen()) return;
   if (saved_) {
     ::SetCommState(native_, &saved_->dcb);
     if (saved_->haveTimeouts) ::SetCommTimeouts(native_, &saved_->timeouts);
@@ -156,13 +117,17 @@ void CommHandle::Release() noexcept {
   exclusive_ = false;
 }
 
-CommHandle CreateFile(const std::string& devicePath, OpenFailure* failure) {
+CommHandle OpenDevice(const std::string& devicePath, OpenFailure* failure) {
   auto fail = [&](OpenError cause, DWORD error) {
     if (failure != nullptr) *failure = OpenFailure{cause, static_cast<int>(error), devicePath, {}};
     return CommHandle{};
   };
   if (devicePath.empty()) return fail(OpenError::NoDevice, ERROR_FILE_NOT_FOUND);
-  if (devicePath == kDemoPortName) return OpenDemo(failure, devicePath);
+  if (NamesTheConsole(devicePath)) {
+    CommHandle none = fail(OpenError::Refused, ERROR_ACCESS_DENIED);
+    if (failure != nullptr) failure->refusal = "the console";
+    return none;
+  }
 
   // Unshared (Windows then refuses every other open of the port, this
   // program's own included; Wine does not, so only real Windows shows it),
@@ -171,6 +136,7 @@ CommHandle CreateFile(const std::string& devicePath, OpenFailure* failure) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (native == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
+    if (error == ERROR_ACCESS_DENIED && IsFolder(devicePath)) return fail(OpenError::NotSerial, error);
     return fail(ClassifyOpenError(error), error);
   }
   CommHandle handle = CommHandle::Adopt(native);
@@ -193,9 +159,10 @@ PseudoTerminalRoute RouteToPseudoTerminal(const std::string& /*devicePath*/) {
   return {};  // Windows has none
 }
 
-bool GetCommState(const CommHandle& handle, LineSettings& settings) {
+namespace device {
+
+bool GetState(const CommHandle& handle, LineSettings& settings) {
   if (!handle) return false;
-  if (WithDemo(handle.Native(), [&](DemoEnd& demo) { settings = demo.settings; })) return true;
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   if (!::GetCommState(handle.Native(), &dcb)) return false;
@@ -212,9 +179,8 @@ bool GetCommState(const CommHandle& handle, LineSettings& settings) {
   return true;
 }
 
-bool SetCommState(const CommHandle& handle, const LineSettings& settings) {
+bool SetState(const CommHandle& handle, const LineSettings& settings) {
   if (!handle) return false;
-  if (WithDemo(handle.Native(), [&](DemoEnd& demo) { demo.settings = settings; })) return true;
   // Only the fields this program sets change; the rest stay as the driver has them.
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
@@ -240,33 +206,23 @@ bool SetCommState(const CommHandle& handle, const LineSettings& settings) {
   return true;
 }
 
-bool SetCommTimeouts(CommHandle& handle, const CommTimeouts& timeouts) {
-  if (!handle) return false;
-  handle.timeouts_ = timeouts;
-  if (WithDemo(handle.Native(), [](DemoEnd&) {})) return true;
+bool SetTimeouts(const CommHandle& handle, const CommTimeouts& timeouts) {
   COMMTIMEOUTS native{};
   native.ReadIntervalTimeout = static_cast<DWORD>(timeouts.ReadIntervalTimeout);
   native.ReadTotalTimeoutMultiplier = static_cast<DWORD>(timeouts.ReadTotalTimeoutMultiplier);
   native.ReadTotalTimeoutConstant = static_cast<DWORD>(timeouts.ReadTotalTimeoutConstant);
   native.WriteTotalTimeoutMultiplier = 0;
-  native.WriteTotalTimeoutConstant =
-      std::min(kWriteWaitCapMs, static_cast<DWORD>(std::max(timeouts.WriteTotalTimeoutConstant, 1)));
+  native.WriteTotalTimeoutConstant = kWriteWaitCapMs;
   return ::SetCommTimeouts(handle.Native(), &native) != 0;
 }
 
-ReadResult ReadFile(const CommHandle& handle, std::span<std::uint8_t> buffer) {
+ReadResult Read(const CommHandle& handle, std::span<std::uint8_t> buffer) {
   ReadResult result;
   if (!handle) {
     result.failed = true;
     return result;
   }
   if (buffer.empty()) return result;
-  if (WithDemo(handle.Native(), [&](DemoEnd& demo) {
-        const DemoLine::ReadOutcome outcome = demo.line.Read(buffer, Clock::now());
-        result.count = outcome.count;
-        result.hungUp = outcome.hungUp;
-      }))
-    return result;
   DWORD got = 0;
   const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 0x7fffffff));
   if (::ReadFile(handle.Native(), buffer.data(), want, &got, nullptr)) {
@@ -294,18 +250,18 @@ ReadResult ReadFile(const CommHandle& handle, std::span<std::uint8_t> buffer) {
   return result;
 }
 
-bool WriteFile(const CommHandle& handle, std::span<const std::uint8_t> bytes) {
+bool Write(const CommHandle& handle, std::span<const std::uint8_t> bytes) {
   if (!handle) return false;
-  if (WithDemo(handle.Native(), [&](DemoEnd& demo) { demo.line.Write(bytes, Clock::now()); })) return true;
   DWORD put = 0;
   const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 0x7fffffff));
   return ::WriteFile(handle.Native(), bytes.data(), size, &put, nullptr) && put == bytes.size();
 }
 
-bool PurgeInput(const CommHandle& handle) {
+bool Purge(const CommHandle& handle) {
   if (!handle) return false;
-  if (WithDemo(handle.Native(), [](DemoEnd&) {})) return true;  // the demo board sends nothing unasked
   return ::PurgeComm(handle.Native(), PURGE_RXCLEAR) != 0;
 }
+
+}  // namespace device
 
 }  // namespace brindel::platform

@@ -16,7 +16,7 @@ class MessageBoxHost {
  public:
   virtual ~MessageBoxHost() = default;
   // Shows one OK button and no icon, and returns when the box is closed.
-  virtual void MessageBox(const MessageBoxRequest& request) = 0;
+  virtual void ShowMessageBox(const MessageBoxRequest& request) = 0;
 };
 
 }  // namespace brindel

@@ -14,6 +14,15 @@ namespace brindel::platform {
 std::string ResolvePortPath(const std::string& portName, const std::filesystem::path& settingsFile,
                             const std::string& comOverride = {});
 
+// True when the name is a "ComN" name that an override (a device or a line
+// for this run) takes: one the settings file does not map to a device.
+bool TakesComOverride(const std::string& portName, const std::filesystem::path& settingsFile);
+
+// The port as the failure box names it: the device path on Linux, where
+// names lead to files under /dev; the user's own name on Windows ("COM2",
+// never the inner "\\.\Com2").
+std::string ShownPortName(const std::string& portName, const std::string& devicePath);
+
 // The N of a "ComN" name (any case, N from 1), or 0 for any other name.
 int ComPortNumber(const std::string& portName);
 

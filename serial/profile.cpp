@@ -90,7 +90,7 @@ bool FindProfileValue(std::string_view section, std::string_view key, const std:
 }
 
 #ifndef _WIN32  // Windows has its own reader (profile_win32.cpp)
-std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+std::string ReadProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
                                     std::size_t bufferSize, const std::filesystem::path& file) {
   std::string value;
   if (FindProfileValue(section, key, file, value)) return CutTo(value, bufferSize);

@@ -18,7 +18,7 @@ inline constexpr std::size_t kProfileReadLimit = 64 * 1024;
 // Returns the value cut to bufferSize - 1 characters (the platform's buffer
 // keeps room for its terminator), or defaultValue (cut the same way) when the
 // file, the section or the key is missing or the file cannot be read.
-std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+std::string ReadProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, std::size_t bufferSize,
                                     const std::filesystem::path& file);
 

@@ -6,11 +6,9 @@
 #include <algorithm>
 #include <vector>
 
-#undef GetPrivateProfileString
-
 namespace brindel {
 
-std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+std::string ReadProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
                                     std::size_t bufferSize, const std::filesystem::path& file) {
   if (bufferSize == 0) return {};
   // A bare file name would be looked for in the Windows folder: ".\" keeps it

@@ -23,27 +23,28 @@ LineSettings TargetLineSettings(LineSettings base) {
   return base;
 }
 
-// The write fields stand as the board's table gives them; WriteFile never
-// waits for them (a speed byte the line cannot take at once is dropped).
+// No write time-out: a speed byte the line cannot take at once is dropped
+// rather than waited for, so a tick never stalls on a line that takes nothing.
 CommTimeouts TargetTimeouts() {
   CommTimeouts t;
   t.ReadIntervalTimeout = 1000;
   t.ReadTotalTimeoutMultiplier = 20;
   t.ReadTotalTimeoutConstant = 0;
-  t.WriteTotalTimeoutMultiplier = 0;
-  t.WriteTotalTimeoutConstant = 1000;
   return t;
 }
 
 CSerialComm::CSerialComm(std::filesystem::path settingsFile) : m_settingsFile(std::move(settingsFile)) {}
 
 std::string CSerialComm::ReadPortSetting() const {
-  return GetPrivateProfileString(kSettingsSection, kSettingsKey, m_strPort, kPortSettingBuffer, m_settingsFile);
+  return ReadProfileString(kSettingsSection, kSettingsKey, m_strPort, kPortSettingBuffer, m_settingsFile);
 }
 
-CommHandle CSerialComm::OpenConfigured(const std::string& path, OpenFailure* failure) const {
-  CommHandle handle = CreateFile(path, failure);
-  if (!handle) return handle;
+CommHandle CSerialComm::OpenConfigured(const std::string& path, bool inProcess, OpenFailure* failure) const {
+  CommHandle handle = inProcess ? m_comLine(failure) : OpenDevice(path, failure);
+  if (!handle) {
+    if (inProcess && failure != nullptr) failure->devicePath = path;
+    return handle;
+  }
   // Only the fields the target needs change; the rest stay as the driver had them.
   LineSettings line;
   GetCommState(handle, line);
@@ -60,15 +61,18 @@ CommHandle CSerialComm::OpenConfigured(const std::string& path, OpenFailure* fai
 bool CSerialComm::OpenPort() {
   const std::string port = ReadPortSetting();
   m_hPrevComm = std::move(m_hComm);
-  const std::string path = ResolvePortPath(port, m_settingsFile, m_strPortOverride);
+  const bool inProcess = m_comLine && TakesComOverride(port, m_settingsFile);
+  // The in-process line goes by the name the user chose.
+  const std::string path = inProcess ? port : ResolvePortPath(port, m_settingsFile, m_strPortOverride);
   OpenFailure failure;
-  m_hComm = OpenConfigured(path, &failure);
+  m_hComm = OpenConfigured(path, inProcess, &failure);
   if (!m_hComm) {
+    failure.devicePath = ShownPortName(port, failure.devicePath);
     const MessageBoxRequest request{kOpenErrorText, kOpenErrorCaption, DescribeOpenFailure(failure)};
     // Ticks go on while the box is up; they find no handle until it closes.
     m_bOpening = true;
     if (m_pMessageBox != nullptr) {
-      m_pMessageBox->MessageBox(request);
+      m_pMessageBox->ShowMessageBox(request);
     } else {
       std::cerr << request.caption << ": " << request.text << '\n' << request.detail << '\n';
     }
@@ -79,7 +83,8 @@ bool CSerialComm::OpenPort() {
   // The handle held before is not used again: close it rather than leak it.
   CloseHandle(m_hPrevComm);
   m_strDevicePath = path;
-  m_route = RouteToPseudoTerminal(path);
+  m_bInProcess = inProcess;
+  m_route = inProcess ? PseudoTerminalRoute{} : RouteToPseudoTerminal(path);
   m_bLost = false;
   return true;
 }
@@ -91,9 +96,9 @@ void CSerialComm::DropLostPort() {
 
 bool CSerialComm::ReopenLostPort() {
   if (!m_bLost || m_bOpening) return false;
-  const PseudoTerminalRoute route = RouteToPseudoTerminal(m_strDevicePath);
+  const PseudoTerminalRoute route = m_bInProcess ? PseudoTerminalRoute{} : RouteToPseudoTerminal(m_strDevicePath);
   if (m_route.pseudoTerminal && route == m_route) return false;  // the old link, whoever has its number now
-  CommHandle handle = OpenConfigured(m_strDevicePath, nullptr);
+  CommHandle handle = OpenConfigured(m_strDevicePath, m_bInProcess, nullptr);
   if (!handle) return false;
   m_hComm = std::move(handle);
   m_route = route;

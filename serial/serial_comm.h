@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -25,6 +26,9 @@ inline constexpr const char* kOpenErrorCaption = "Com Error";
 platform::LineSettings TargetLineSettings(platform::LineSettings base = {});
 // A one-byte read waits about 20 ms. Writes never wait (see WriteFile).
 platform::CommTimeouts TargetTimeouts();
+
+// Opens a line that lives in this program (the demo board) instead of a device.
+using LineSource = std::function<platform::CommHandle(platform::OpenFailure* failure)>;
 
 class CSerialComm {
  public:
@@ -55,8 +59,11 @@ class CSerialComm {
   // True while OpenPort's failure box is up (its nested loop still ticks).
   [[nodiscard]] bool IsOpening() const { return m_bOpening; }
   // For this run only, "ComN" names that the settings file does not map reach
-  // this device instead (the demo's simulated board). Empty turns it off.
+  // this device instead. Empty turns it off.
   void SetPortOverride(std::string devicePath) { m_strPortOverride = std::move(devicePath); }
+  // ... or this line in the program (the demo board), which wins over a device
+  // override. An empty source turns it off.
+  void SetComLine(LineSource source) { m_comLine = std::move(source); }
 
   // The device path of the latest successful open.
   [[nodiscard]] const std::string& DevicePath() const { return m_strDevicePath; }
@@ -66,12 +73,14 @@ class CSerialComm {
   std::string m_strPort;             // the window's choice, such as "Com4"
 
  private:
-  platform::CommHandle OpenConfigured(const std::string& path, platform::OpenFailure* failure) const;
+  platform::CommHandle OpenConfigured(const std::string& path, bool inProcess, platform::OpenFailure* failure) const;
 
   std::filesystem::path m_settingsFile;
   MessageBoxHost* m_pMessageBox = nullptr;
   std::string m_strDevicePath;
   std::string m_strPortOverride;
+  LineSource m_comLine;
+  bool m_bInProcess = false;  // the latest successful open took m_comLine
   platform::PseudoTerminalRoute m_route;  // how DevicePath() reached the line
   bool m_bLost = false;
   bool m_bOpening = false;

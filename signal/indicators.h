@@ -1,44 +1,35 @@
-// The seven indicators of the main window and the one operation the signal
-// logic needs of them.
+// The seven indicators of the main window, in the order the signal logic
+// sets them, and the one operation it needs of them. Which control and which
+// picture stands for each is the dialog's business (res/dialog).
 #pragma once
 
-#include <array>
+#include <cstddef>
+#include <cstdint>
 
 namespace brindel {
 
-// Control IDs of the indicator pictures.
-enum IndicatorId : int {
-  IDC_PIC_GREEN = 1017,
-  IDC_PIC_AMBER = 1013,
-  IDC_PIC_RED = 1014,
-  IDC_PIC_LAMPS_DARK = 1012,
-  IDC_PIC_WALK = 1011,
-  IDC_PIC_DONT_WALK = 132,
-  IDC_PIC_PED_DARK = 1016,
-};
+struct SignalState;
 
-struct IndicatorInfo {
-  int controlId;
-  int bitmapId;
-  const char* name;  // accessible name
+enum class Indicator : std::uint8_t {
+  GreenLamp,
+  AmberLamp,
+  RedLamp,
+  LampsDark,
+  Walk,
+  DontWalk,
+  PedestrianDark,
 };
+inline constexpr std::size_t kIndicatorCount = 7;
 
-// In the order UpdateIndicators sets them.
-inline constexpr std::array<IndicatorInfo, 7> kIndicators = {{
-    {IDC_PIC_GREEN, 146, "Green lamp"},
-    {IDC_PIC_AMBER, 148, "Amber lamp"},
-    {IDC_PIC_RED, 147, "Red lamp"},
-    {IDC_PIC_LAMPS_DARK, 149, "Lamps dark"},
-    {IDC_PIC_WALK, 131, "Walk"},
-    {IDC_PIC_DONT_WALK, 130, "Don't walk"},
-    {IDC_PIC_PED_DARK, 142, "Pedestrian signal dark"},
-}};
+constexpr std::size_t IndexOf(Indicator indicator) { return static_cast<std::size_t>(indicator); }
 
 class IndicatorHost {
  public:
   virtual ~IndicatorHost() = default;
-  // Shows (SW_SHOWNORMAL) or hides (SW_HIDE) the indicator with this control ID.
-  virtual void ShowIndicator(int controlId, bool show) = 0;
+  // Shows (SW_SHOWNORMAL) or hides (SW_HIDE) one indicator.
+  virtual void ShowIndicator(Indicator indicator, bool show) = 0;
+  // After all seven are set for a valid code: the phase they now show.
+  virtual void PhaseShown(const SignalState& /*state*/) {}
 };
 
 }  // namespace brindel

@@ -40,7 +40,8 @@ std::string DescribeState(SignalState state) {
 void UpdateIndicators(IndicatorHost& host, signed char code) {
   if (!IsStateCode(code)) return;
   const auto& row = kStateTable[static_cast<std::size_t>(code - kFirstStateCode)];
-  for (std::size_t i = 0; i < kIndicators.size(); ++i) host.ShowIndicator(kIndicators[i].controlId, row[i]);
+  for (std::size_t i = 0; i < row.size(); ++i) host.ShowIndicator(static_cast<Indicator>(i), row[i]);
+  host.PhaseShown(*DecodeState(code));
 }
 
 }  // namespace brindel

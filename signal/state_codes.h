@@ -22,8 +22,8 @@ inline constexpr char kFirstStateCode = 'A';
 inline constexpr char kLastStateCode = 'L';
 
 // The indicator table: row per code 'A'..'L', column per indicator in
-// kIndicators order (green, amber, red, dark lamps, walk, don't walk, dark pedestrian).
-inline constexpr std::array<std::array<bool, 7>, 12> kStateTable = {{
+// Indicator order (green, amber, red, dark lamps, walk, don't walk, dark pedestrian).
+inline constexpr std::array<std::array<bool, kIndicatorCount>, 12> kStateTable = {{
     {0, 0, 0, 1, 0, 0, 1},  // A
     {0, 0, 0, 1, 0, 1, 0},  // B
     {0, 0, 0, 1, 1, 0, 0},  // C
@@ -50,8 +50,8 @@ std::string DescribeState(SignalState state);
 const char* LampName(Lamp lamp);
 const char* PedestrianName(Pedestrian pedestrian);
 
-// Shows or hides all seven indicators for a valid code, in table order;
-// an invalid code changes nothing.
+// Shows or hides all seven indicators for a valid code, in table order, then
+// tells the host the phase; an invalid code changes nothing.
 void UpdateIndicators(IndicatorHost& host, signed char code);
 
 }  // namespace brindel

@@ -43,7 +43,7 @@ std::optional<BoardLine> OpenPseudoTerminalLine(std::string* error) {
 std::optional<BoardLine> OpenDeviceLine(const std::string& devicePath, std::string* error) {
   platform::OpenFailure failure;
   BoardLine board;
-  board.line = platform::CreateFile(devicePath, &failure);
+  board.line = platform::OpenDevice(devicePath, &failure);
   if (!board.line) {
     if (error != nullptr) *error = DescribeOpenFailure(failure);
     return std::nullopt;

@@ -1,6 +1,8 @@
-// Numeric IDs of the main window's resources and controls. The indicator
-// pictures' IDs live with the signal logic (signal/indicators.h).
+// Numeric IDs of the main window's resources and controls, and which picture
+// control stands for each of the signal logic's indicators.
 #pragma once
+
+#include <array>
 
 #include "indicators.h"
 
@@ -26,6 +28,36 @@ inline constexpr int IDB_LAMPS_DARK = 149;
 inline constexpr int IDB_DONT_WALK = 130;
 inline constexpr int IDB_WALK = 131;
 inline constexpr int IDB_PED_DARK = 142;
+
+// Control IDs of the indicator pictures.
+enum IndicatorId : int {
+  IDC_PIC_GREEN = 1017,
+  IDC_PIC_AMBER = 1013,
+  IDC_PIC_RED = 1014,
+  IDC_PIC_LAMPS_DARK = 1012,
+  IDC_PIC_WALK = 1011,
+  IDC_PIC_DONT_WALK = 132,
+  IDC_PIC_PED_DARK = 1016,
+};
+
+struct IndicatorInfo {
+  int controlId;
+  int bitmapId;
+  const char* name;  // accessible name
+};
+
+// In Indicator order.
+inline constexpr std::array<IndicatorInfo, kIndicatorCount> kIndicators = {{
+    {IDC_PIC_GREEN, IDB_GREEN, "Green lamp"},
+    {IDC_PIC_AMBER, IDB_AMBER, "Amber lamp"},
+    {IDC_PIC_RED, IDB_RED, "Red lamp"},
+    {IDC_PIC_LAMPS_DARK, IDB_LAMPS_DARK, "Lamps dark"},
+    {IDC_PIC_WALK, IDB_WALK, "Walk"},
+    {IDC_PIC_DONT_WALK, IDB_DONT_WALK, "Don't walk"},
+    {IDC_PIC_PED_DARK, IDB_PED_DARK, "Pedestrian signal dark"},
+}};
+
+constexpr const IndicatorInfo& PictureOf(Indicator indicator) { return kIndicators[IndexOf(indicator)]; }
 
 inline constexpr int IDC_RUN = 1015;
 inline constexpr int IDC_STOP = 1018;

@@ -126,18 +126,16 @@ TEST(BrindelApp, TheGlobalObjectRunsTheDialogToo) {
   EXPECT_TRUE(shown);
 }
 
-TEST(BrindelApp, DemoCyclesTheLampsAndTheBoardEndsWithTheProgram) {
+TEST(BrindelApp, DemoCyclesTheLampsWithTheBoardInsideTheProgram) {
   test::TempCwd cwd;
   CBrindelApp app;
-  app.SetDemo(true, QStringLiteral(BRINDEL_TARGET_PROGRAM));
+  app.SetDemo(true);
 
   std::set<std::string> lampsSeen;
   std::set<std::string> statusSeen;
-  std::vector<pid_t> boards;
   bool running = false;
   const int status = RunDriven(app, [&](CBrindelDlg& dlg) {
     if (!running) {
-      boards = test::ChildrenNamed(::getpid(), "brindel-target");
       dlg.m_sliderSpeed->setValue(10);  // 400 ms phases
       Click(dlg, IDC_RUN);
       running = true;
@@ -153,9 +151,7 @@ TEST(BrindelApp, DemoCyclesTheLampsAndTheBoardEndsWithTheProgram) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(lampsSeen, (std::set<std::string>{"red", "amber", "green"}));
   EXPECT_TRUE(statusSeen.contains("Target responding!"));
-  ASSERT_EQ(boards.size(), 1u) << "one simulated board while the window is up";
-  EXPECT_TRUE(test::ProcessGone(boards[0]));
-  EXPECT_TRUE(test::ChildrenNamed(::getpid(), "brindel-target").empty());
+  EXPECT_TRUE(test::ChildrenNamed(::getpid(), "brindel-target").empty()) << "no board program is needed";
 }
 
 TEST(BrindelApp, DemoStillLetsTheSettingsFilePickThePort) {
@@ -165,7 +161,7 @@ TEST(BrindelApp, DemoStillLetsTheSettingsFilePickThePort) {
   cwd.WriteFile("Kandrel.ini", "[Serial]\nSerPort=" + peer.DevName() + "\n");
 
   CBrindelApp app;
-  app.SetDemo(true, QStringLiteral(BRINDEL_TARGET_PROGRAM));
+  app.SetDemo(true);
   std::vector<std::uint8_t> received;
   int phase = 0;
   std::string shownAfterE;
@@ -189,19 +185,6 @@ TEST(BrindelApp, DemoStillLetsTheSettingsFilePickThePort) {
   EXPECT_EQ(received, (std::vector<std::uint8_t>{50, 50}))
       << "the port named in Kandrel.ini should carry the whole exchange";
   EXPECT_EQ(shownAfterE, "green+dontwalk");
-}
-
-TEST(BrindelApp, DemoWithoutTheBoardProgramFailsBeforeAnyWindow) {
-  test::TempCwd cwd;
-  CBrindelApp app;
-  app.SetDemo(true, QString::fromStdString((cwd.Path() / "no-such-board").string()));
-  bool shown = false;
-  const int status = RunDriven(app, [&](CBrindelDlg& dlg) {
-    shown = true;
-    dlg.reject();
-  });
-  EXPECT_EQ(status, 1);
-  EXPECT_FALSE(shown);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(CommandLine, ParsesOwnAndQtOptions) {
     std::string joined;
     for (const auto& a : c.args) joined += "[" + a + "]";
     SCOPED_TRACE(joined);
-    const CommandLine parsed = ParseCommandLine(c.args);
+    const CommandLine parsed = ParseCommandLine(c.args, kQtDialect);
     EXPECT_EQ(parsed.action, c.action);
     if (c.action != Action::Help && c.action != Action::Version) {
       EXPECT_EQ(parsed.demo, c.demo);
@@ -79,7 +79,7 @@ TEST(CommandLine, MissingDisplayIsOneLineNamingXvfbRun) {
       const auto it = c.environment.find(name);
       return it == c.environment.end() ? std::string() : it->second;
     };
-    const auto message = MissingDisplayMessage(ParseCommandLine(c.args), lookup);
+    const auto message = MissingDisplayMessage(ParseCommandLine(c.args, kQtDialect), lookup);
     EXPECT_EQ(message.value_or(""), c.expected) << "case " << (&c - cases.data());
   }
 }
@@ -87,7 +87,7 @@ TEST(CommandLine, MissingDisplayIsOneLineNamingXvfbRun) {
 
 TEST(CommandLine, VersionAndUsageTexts) {
   EXPECT_EQ(VersionText(), "brindel 1.0.0.1");
-  const std::string usage = UsageText();
+  const std::string usage = UsageText(kQtDialect);
   EXPECT_EQ(usage.rfind("Usage: brindel", 0), 0u);
   for (const char* mentioned : {"--demo", "--help", "--version", "Kandrel.ini", "SerPort"})
     EXPECT_NE(usage.find(mentioned), std::string::npos) << mentioned;

@@ -96,38 +96,21 @@ TEST(BrindelProgram, WithoutADisplaySaysSoInOneLine) {
   }
 }
 
-// However the program ends, its simulated board ends with it: SIGTERM and
-// SIGKILL leave it no chance to stop the child itself.
-TEST(BrindelProgram, DemoBoardDiesWithTheProgram) {
-  for (const int signal : {SIGTERM, SIGKILL}) {
-    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
-    test::TempCwd cwd;
-    QProcessEnvironment env = HeadlessEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QProcess brindel;
-    brindel.setProcessEnvironment(env);
-    brindel.setProcessChannelMode(QProcess::ForwardedChannels);
-    brindel.start(QStringLiteral(BRINDEL_PROGRAM), {QStringLiteral("--demo")});
-    ASSERT_TRUE(brindel.waitForStarted());
-    const auto pid = static_cast<pid_t>(brindel.processId());
-
-    std::vector<pid_t> boards;
-    for (QDeadlineTimer deadline(10000); boards.empty() && !deadline.hasExpired(); QThread::msleep(50))
-      boards = test::ChildrenNamed(pid, "brindel-target");
-    ASSERT_EQ(boards.size(), 1u) << "brindel --demo started no board";
-    EXPECT_EQ(brindel.state(), QProcess::Running);  // the window is up, not a start-up failure
-
-    ASSERT_EQ(::kill(pid, signal), 0);
-    ASSERT_TRUE(brindel.waitForFinished(5000));
-    EXPECT_EQ(brindel.exitStatus(), QProcess::CrashExit);
-
-    bool gone = false;
-    for (QDeadlineTimer deadline(3000); !(gone = test::ProcessGone(boards[0])) && !deadline.hasExpired();)
-      QThread::msleep(50);
-    EXPECT_TRUE(gone) << "brindel-target " << boards[0] << " outlived brindel";
-    if (!gone) ::kill(boards[0], SIGKILL);
-    ::waitpid(boards[0], nullptr, 0);  // ours to reap, as the subreaper
-  }
+// The demo board lives inside the program: --demo starts no other program.
+TEST(BrindelProgram, DemoStartsNoOtherProgram) {
+  test::TempCwd cwd;
+  QProcessEnvironment env = HeadlessEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcess brindel;
+  brindel.setProcessEnvironment(env);
+  brindel.setProcessChannelMode(QProcess::ForwardedChannels);
+  brindel.start(QStringLiteral(BRINDEL_PROGRAM), {QStringLiteral("--demo")});
+  ASSERT_TRUE(brindel.waitForStarted());
+  const auto pid = static_cast<pid_t>(brindel.processId());
+  EXPECT_FALSE(brindel.waitForFinished(1000)) << "the window did not stay up";
+  EXPECT_TRUE(test::ChildrenNamed(pid, "brindel-target").empty());
+  brindel.kill();
+  brindel.waitForFinished(5000);
 }
 
 }  // namespace

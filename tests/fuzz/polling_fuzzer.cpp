@@ -32,17 +32,12 @@ class DisplayHost : public brindel::PollingHost {
   void KillTimer(unsigned) override {}
   int GetSliderPos() override { return slider; }
   void PushMembersToControls() override {}
-  void ShowIndicator(int controlId, bool show) override {
-    for (std::size_t i = 0; i < brindel::kIndicators.size(); ++i) {
-      if (brindel::kIndicators[i].controlId == controlId) {
-        shown[i] = show;
-        return;
-      }
-    }
-    Fail("unknown control ID " + std::to_string(controlId));
+  void ShowIndicator(brindel::Indicator indicator, bool show) override {
+    if (brindel::IndexOf(indicator) >= shown.size()) Fail("unknown indicator");
+    shown[brindel::IndexOf(indicator)] = show;
   }
 
-  std::array<bool, 7> shown{};  // in kIndicators order
+  std::array<bool, brindel::kIndicatorCount> shown{};  // in Indicator order
   int slider = 50;
 };
 

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string found;
   const bool has = brindel::FindProfileValue("Serial", "SerPort", file, found);
-  const std::string value = brindel::GetPrivateProfileString("Serial", "SerPort", "Com4", 10, file);
+  const std::string value = brindel::ReadProfileString("Serial", "SerPort", "Com4", 10, file);
 
   Check(value.size() <= 9, "value longer than 9 characters: " + Printable(value));
   Check(value.find('\0') == std::string::npos, "NUL in value: " + Printable(value));
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   prefixed.append(reinterpret_cast<const char*>(data), size);
   const auto prefixedFile =
       Scratch().Write("Prefixed.ini", reinterpret_cast<const std::uint8_t*>(prefixed.data()), prefixed.size());
-  const std::string first = brindel::GetPrivateProfileString("Serial", "SerPort", "Com4", 10, prefixedFile);
+  const std::string first = brindel::ReadProfileString("Serial", "SerPort", "Com4", 10, prefixedFile);
   Check(first == "Com9", "a leading [Serial] SerPort=Com9 did not win: " + Printable(first));
   return 0;
 }

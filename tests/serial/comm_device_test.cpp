@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <thread>
 #include <ostream>
 
 #include "pty_peer.h"
@@ -57,7 +58,7 @@ TEST(CommDevice, LineSettingsAsTheBoardExpects) {
   CommTimeouts timeouts;
   ASSERT_TRUE(GetCommTimeouts(port, timeouts));
   EXPECT_EQ(timeouts.ReadTotalTimeoutMultiplier, 20);
-  EXPECT_EQ(timeouts.WriteTotalTimeoutConstant, 1000);
+  EXPECT_EQ(timeouts.ReadIntervalTimeout, 1000);
 }
 
 // What the Linux line discipline does with a received byte that carries a
@@ -172,6 +173,25 @@ TEST(CommDevice, ReadAndWriteGiveUpInsteadOfHanging) {
   const ReadResult none = ReadFile(CommHandle{}, byte);
   EXPECT_TRUE(none.failed);
   EXPECT_FALSE(WriteFile(CommHandle{}, byte));
+}
+
+// A read of several bytes ends at a pause longer than the interval once a
+// byte has come, long before its total wait.
+TEST(CommDevice, ReadEndsAtAPauseLongerThanTheInterval) {
+  test::PtyPeer peer;
+  ASSERT_TRUE(peer.Ok());
+  CommHandle port = OpenTargetLine(peer.SlavePath());
+  ASSERT_TRUE(SetCommTimeouts(port, {100, 0, 5000}));
+  peer.Send('a');
+  std::thread late([&peer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    peer.Send('b');
+  });
+  std::array<std::uint8_t, 4> buffer{};
+  const ReadResult read = ReadFile(port, buffer);
+  late.join();
+  ASSERT_EQ(read.count, 1u) << "the read waited past the pause for the second byte";
+  EXPECT_EQ(buffer[0], 'a');
 }
 
 TEST(CommDevice, HangUpIsToldApartFromNothingYet) {

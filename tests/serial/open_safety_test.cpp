@@ -6,9 +6,15 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <sched.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -47,15 +53,98 @@ TEST(OpenSafety, ThisProgramsOwnTerminalIsRefusedByEveryPath) {
     int step = 10;
     for (const std::string& path : {slave, "/proc/self/fd/" + std::to_string(own)}) {
       OpenFailure failure;
-      if (platform::CreateFile(path, &failure).IsOpen()) return step;
+      if (platform::OpenDevice(path, &failure).IsOpen()) return step;
       if (failure.cause != OpenError::Refused || failure.refusal != ownText) return step + 1;
       if (DescribeOpenFailure(failure) != path + ": not opened. It is " + ownText + ", not a board's line.") return step + 2;
       step += 10;
     }
     OpenFailure alias;  // opening it would reach the same terminal
-    if (platform::CreateFile("/dev/tty", &alias).IsOpen() || alias.cause != OpenError::Refused) return 40;
+    if (platform::OpenDevice("/dev/tty", &alias).IsOpen() || alias.cause != OpenError::Refused) return 40;
     return 0;
   });
+}
+
+// Opening some devices does something by itself: the multiplexer makes a new
+// terminal, a FIFO's open wakes the program waiting at its other end. So they
+// are refused by what the path leads to before any open, links included.
+bool OpenedSince(int watch) {
+  pollfd ready{watch, POLLIN, 0};
+  return ::poll(&ready, 1, 0) > 0;
+}
+
+TEST(OpenSafety, RefusedDevicesBehindALinkAreNeverOpened) {
+  test::TempCwd cwd;
+  const std::string link = (cwd.Path() / "board").string();
+
+  {
+    SCOPED_TRACE("a link to a FIFO with a reader waiting at its open");
+    const std::string fifo = (cwd.Path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, link);
+    const pid_t reader = ::fork();
+    if (reader == 0) ::_exit(::open(fifo.c_str(), O_RDONLY) >= 0 ? 0 : 1);  // blocks until a writer opens
+    OpenFailure failure;
+    EXPECT_FALSE(platform::OpenDevice(link, &failure).IsOpen());
+    EXPECT_EQ(failure.cause, OpenError::NotSerial);
+    ::usleep(100'000);
+    int status = 0;
+    EXPECT_EQ(::waitpid(reader, &status, WNOHANG), 0) << "the open reached the FIFO and woke its reader";
+    ::kill(reader, SIGKILL);
+    ::waitpid(reader, &status, 0);
+    std::filesystem::remove(link);
+  }
+
+  if (::geteuid() != 0) GTEST_SKIP() << "device nodes and a private pseudo-terminal instance need root";
+  struct Case {
+    const char* name;
+    const char* refusal;
+  };
+  const std::vector<Case> cases = {
+      {"a link to the multiplexer", "the pseudo-terminal multiplexer (it makes new terminals; no board is behind it)"},
+      {"a link to a console node", "the system console"},
+      {"a link to the terminal alias", "the alias for the opening program's own terminal (/dev/tty)"},
+  };
+  const std::vector<dev_t> devices = {makedev(5, 2), makedev(5, 1), makedev(5, 0)};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string dir = cwd.Path().string();
+    InChild([&] {
+      // The multiplexer of a devpts instance of this child's own, so no other
+      // program's terminals come or go on it while the open is watched.
+      std::string node = dir + "/node";
+      std::string watched = node;  // where an open leaves its mark
+      std::uint32_t mark = IN_OPEN;
+      if (i == 0) {
+        const std::string pts = dir + "/pts";
+        ::mkdir(pts.c_str(), 0755);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("devpts", pts.c_str(), "devpts", 0, "newinstance,ptmxmode=0666") != 0) {
+          return 0;  // no mounts here (a container?): nothing to watch
+        }
+        node = pts + "/ptmx";
+        // Its opens are not reported on the node: each makes a terminal there.
+        watched = pts;
+        mark = IN_CREATE;
+      } else if (::mknod(node.c_str(), S_IFCHR | 0600, devices[i]) != 0) {
+        return 0;
+      }
+      const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+      if (watch < 0 || ::inotify_add_watch(watch, watched.c_str(), mark) < 0) return 1;
+      std::filesystem::remove(link);
+      std::filesystem::create_symlink(node, link);
+      OpenFailure failure;
+      if (platform::OpenDevice(link, &failure).IsOpen()) return 2;
+      if (failure.cause != OpenError::Refused || failure.refusal != cases[i].refusal) return 3;
+      if (OpenedSince(watch)) return 4;
+      // The watch itself works: an open of the node is seen.
+      const int probe = ::open(node.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+      if (probe >= 0) {
+        ::close(probe);
+        if (!OpenedSince(watch)) return 5;
+      }
+      return 0;
+    });
+  }
 }
 
 // Permission denied, seen by an ordinary user: advice only where it helps.
@@ -103,7 +192,7 @@ TEST(OpenSafety, PermissionAdviceNamesAGroupOnlyWhenJoiningItGrantsAccess) {
     InChild([&] {
       if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0) return 1;
       OpenFailure failure;
-      if (platform::CreateFile(path, &failure).IsOpen()) return 2;
+      if (platform::OpenDevice(path, &failure).IsOpen()) return 2;
       return DescribeOpenFailure(failure) == path + ": " + c.expected ? 0 : 3;
     });
   }

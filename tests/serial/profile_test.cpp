@@ -155,8 +155,8 @@ TEST(SettingsFile, AHugeSparseFileAnswersPromptlyInLittleMemory) {
   std::string mapped;
   EXPECT_TRUE(FindProfileValue("Ports", "Com4", "Kandrel.ini", mapped));
   EXPECT_EQ(mapped, "/dev/ttyUSB0");
-  EXPECT_EQ(GetPrivateProfileString("Serial", "SerPort", "x", 10, "Kandrel.ini"), "Com4");
-  EXPECT_EQ(GetPrivateProfileString("Serial", "Missing", "x", 10, "Kandrel.ini"), "x");
+  EXPECT_EQ(ReadProfileString("Serial", "SerPort", "x", 10, "Kandrel.ini"), "Com4");
+  EXPECT_EQ(ReadProfileString("Serial", "Missing", "x", 10, "Kandrel.ini"), "x");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_LT(test::ResidentKb(), residentBefore + 16 * 1024);
 }
@@ -164,8 +164,8 @@ TEST(SettingsFile, AHugeSparseFileAnswersPromptlyInLittleMemory) {
 
 TEST(SettingsFile, DefaultIsCutLikeTheValue) {
   test::TempCwd cwd;
-  EXPECT_EQ(GetPrivateProfileString("Serial", "SerPort", "0123456789AB", 10, "Kandrel.ini"), "012345678");
-  EXPECT_EQ(GetPrivateProfileString("Serial", "SerPort", "x", 0, "Kandrel.ini"), "");
+  EXPECT_EQ(ReadProfileString("Serial", "SerPort", "0123456789AB", 10, "Kandrel.ini"), "012345678");
+  EXPECT_EQ(ReadProfileString("Serial", "SerPort", "x", 0, "Kandrel.ini"), "");
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_F(OpenPortTest, SecondOpenOfTheSameDeviceFailsInThisProcessAndInAnother) {
   const pid_t child = ::fork();
   if (child == 0) {
     platform::OpenFailure failure;
-    const bool opened = platform::CreateFile(peer.SlavePath(), &failure).IsOpen();
+    const bool opened = platform::OpenDevice(peer.SlavePath(), &failure).IsOpen();
     ::_exit(!opened && failure.cause == platform::OpenError::InUse ? 0 : 1);
   }
   int status = 0;
@@ -101,7 +101,7 @@ TEST_F(OpenPortTest, NonTerminalsAreRefusedBeforeAnythingIsWritten) {
   for (const std::string& path : {file.string(), dir.string(), fifo.string(), std::string("/dev/null")}) {
     SCOPED_TRACE(path);
     platform::OpenFailure failure;
-    EXPECT_FALSE(platform::CreateFile(path, &failure).IsOpen());
+    EXPECT_FALSE(platform::OpenDevice(path, &failure).IsOpen());
     EXPECT_EQ(failure.cause, platform::OpenError::NotSerial);
     EXPECT_EQ(DescribeOpenFailure(failure), path + ": not a serial device.");
   }
@@ -134,7 +134,7 @@ TEST_F(OpenPortTest, FailureSentencesNameTheDeviceAndTheCause) {
   for (const auto& c : cases) EXPECT_EQ(DescribeOpenFailure(c.failure), c.expected);
 
   platform::OpenFailure missing;
-  EXPECT_FALSE(platform::CreateFile(cwd.Path() / "nothing-here", &missing).IsOpen());
+  EXPECT_FALSE(platform::OpenDevice(cwd.Path() / "nothing-here", &missing).IsOpen());
   EXPECT_EQ(missing.cause, OpenError::NoDevice);
 }
 

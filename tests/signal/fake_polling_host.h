@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "resource_ids.h"
 #include "target_polling.h"
 
 namespace brindel::test {
@@ -23,7 +24,9 @@ class FakePollingHost : public PollingHost {
   }
   int GetSliderPos() override { return slider; }
   void PushMembersToControls() override { ++pushes; }
-  void ShowIndicator(int controlId, bool show) override {
+  // Recorded by control ID, as the window would show them.
+  void ShowIndicator(Indicator indicator, bool show) override {
+    const int controlId = PictureOf(indicator).controlId;
     shown[controlId] = show;
     order.push_back(controlId);
   }

@@ -175,7 +175,7 @@ TEST_F(PollingTest, RunOnAnotherPortClosesTheEarlierHandle) {
   // Both devices are free again: a fresh open of each succeeds.
   for (const auto* device : {&peer, &other}) {
     platform::OpenFailure failure;
-    EXPECT_TRUE(platform::CreateFile(device->SlavePath(), &failure).IsOpen()) << DescribeOpenFailure(failure);
+    EXPECT_TRUE(platform::OpenDevice(device->SlavePath(), &failure).IsOpen()) << DescribeOpenFailure(failure);
   }
 }
 

@@ -38,7 +38,6 @@ bool IsCode(std::uint8_t byte) { return IsStateCode(static_cast<signed char>(byt
 Bytes ReadFor(CommHandle& line, std::size_t max, std::chrono::milliseconds wait) {
   platform::CommTimeouts timeouts;
   timeouts.ReadTotalTimeoutConstant = static_cast<int>(wait.count());
-  timeouts.WriteTotalTimeoutConstant = 1000;
   platform::SetCommTimeouts(line, timeouts);
   Bytes buffer(max);
   const auto result = platform::ReadFile(line, buffer);
@@ -60,7 +59,7 @@ class TargetRunTest : public ::testing::Test {
     slavePath_ = target_->ReadLine();
     ASSERT_FALSE(slavePath_.empty()) << target_->Stderr();
     platform::OpenFailure failure;
-    line_ = platform::CreateFile(slavePath_, &failure);
+    line_ = platform::OpenDevice(slavePath_, &failure);
     ASSERT_TRUE(line_) << DescribeOpenFailure(failure);
     ASSERT_TRUE(platform::SetCommState(line_, TargetLineSettings()));
   }
@@ -157,7 +156,7 @@ TEST_F(TargetRunTest, HangUpAfterDropsTheLineAndExits) {
   EXPECT_EQ(Exchange(50).size(), 1u);
   EXPECT_EQ(Exchange(50).size(), 1u);
   ASSERT_TRUE(Send(line_, 50));
-  platform::SetCommTimeouts(line_, {0, 0, 1000, 0, 1000});
+  platform::SetCommTimeouts(line_, {0, 0, 1000});
   std::uint8_t byte = 0;
   EXPECT_TRUE(platform::ReadFile(line_, {&byte, 1}).hungUp);
   EXPECT_EQ(target_->WaitExit(), 0);
@@ -169,7 +168,7 @@ TEST_F(TargetRunTest, NeverReadTalksUnaskedAndLetsTheLineFill) {
   const Bytes unasked = ReadFor(line_, 1, 500ms);
   ASSERT_EQ(unasked.size(), 1u);
   EXPECT_TRUE(IsCode(unasked[0]));
-  platform::SetCommTimeouts(line_, {0, 0, 0, 0, 100});
+  platform::SetCommTimeouts(line_, {0, 0, 0});
   const Bytes block(4096, 50);
   bool full = false;
   for (int i = 0; i < 4096 && !full; ++i) full = !platform::WriteFile(line_, block);
@@ -229,7 +228,7 @@ TEST(TargetProcessTest, OutputNobodyReadsEndsTheLogNotTheBoard) {
   int status = 0;
   auto running = [&] { return ::waitpid(pid, &status, WNOHANG) == 0; };
   for (int i = 0; i < 200 && !std::filesystem::exists(link) && running(); ++i) std::this_thread::sleep_for(10ms);
-  CommHandle line = platform::CreateFile(link.string());
+  CommHandle line = platform::OpenDevice(link.string());
   ASSERT_TRUE(line.IsOpen());
   ASSERT_TRUE(platform::SetCommState(line, TargetLineSettings()));
   // Speed 1: a phase change, and so a log line, every 40 ms.
@@ -313,7 +312,7 @@ TEST(TargetProcessTest, ServesARealDeviceAndExitsWhenItBreaks) {
   auto pair = platform::OpenPseudoTerminal(TargetLineSettings());
   ASSERT_TRUE(pair);
   TargetProcess target({"--device", pair->slavePath, "--quiet"});
-  platform::SetCommTimeouts(pair->master, {0, 0, 2000, 0, 1000});
+  platform::SetCommTimeouts(pair->master, {0, 0, 2000});
   // The board may not have opened the device yet: poll until it answers.
   Bytes answer;
   for (int i = 0; i < 20 && answer.empty(); ++i) {

@@ -11,7 +11,7 @@ namespace brindel::test {
 
 class BoxRecorder : public MessageBoxHost {
  public:
-  void MessageBox(const MessageBoxRequest& request) override {
+  void ShowMessageBox(const MessageBoxRequest& request) override {
     shown.push_back(request);
     if (whileUp) whileUp();
   }

@@ -81,7 +81,7 @@ TEST_F(BrindelDlgLink, RunSendsTheSliderSpeedAndStopClosesThePort) {
   EXPECT_TRUE(Button(IDC_RUN)->isChecked());
   EXPECT_FALSE(Button(IDC_STOP)->isChecked());
   // Held unshared while polling.
-  EXPECT_FALSE(platform::CreateFile(peer.SlavePath()).IsOpen());
+  EXPECT_FALSE(platform::OpenDevice(peer.SlavePath()).IsOpen());
 
   SendCodeAndExpectAnswer('E', 75);
   dlg->m_sliderSpeed->setValue(20);
@@ -92,7 +92,7 @@ TEST_F(BrindelDlgLink, RunSendsTheSliderSpeedAndStopClosesThePort) {
   EXPECT_EQ(Status(), "Target Stopped!");
   EXPECT_TRUE(Button(IDC_STOP)->isChecked());
   EXPECT_FALSE(Button(IDC_RUN)->isChecked());
-  EXPECT_TRUE(platform::CreateFile(peer.SlavePath()).IsOpen()) << "the port is closed again";
+  EXPECT_TRUE(platform::OpenDevice(peer.SlavePath()).IsOpen()) << "the port is closed again";
   peer.Send('L');
   EXPECT_TRUE(ReceivedWithin(300).empty()) << "no answer after STOP";
 }

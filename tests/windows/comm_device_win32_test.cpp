@@ -33,35 +33,39 @@ TEST(WindowsCommDevice, AFileNamedLikeThePortIsNeverOpened) {
   EXPECT_FALSE(comm.m_hComm);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, kOpenErrorText);
-  EXPECT_NE(boxes.shown[0].detail.find("\\\\.\\Com12"), std::string::npos) << boxes.shown[0].detail;
+  EXPECT_EQ(boxes.shown[0].detail, "COM12: no such device. Is the adapter plugged in?");
   EXPECT_EQ(ReadAll(cwd.Path() / "Com12"), "");
 }
 
-TEST(WindowsCommDevice, WhatIsNoSerialDeviceIsRefusedWithTheBox) {
+// The box gives the true reason, and names the port as the user picked or
+// wrote it, never the device path made of it.
+TEST(WindowsCommDevice, TheBoxGivesTheTrueReasonAndTheUsersName) {
   test::TempCwd cwd;
   cwd.WriteFile("plain.txt", "keep");
   std::filesystem::create_directory(cwd.Path() / "folder");
   struct Case {
     const char* name;
-    std::string path;
-    platform::OpenError cause;
+    std::string port;    // as picked or written in SerPort
+    std::string detail;  // the box's secondary text
   };
   const std::vector<Case> cases = {
-      {"a file", (cwd.Path() / "plain.txt").string(), platform::OpenError::NotSerial},
-      {"the NUL device", "\\\\.\\NUL", platform::OpenError::NotSerial},
-      {"a folder", (cwd.Path() / "folder").string(), platform::OpenError::NoDevice},
-      {"a port that is not there", "\\\\.\\COM77", platform::OpenError::NoDevice},
+      {"a port that is not there", "com77", "COM77: no such device. Is the adapter plugged in?"},
+      {"the same, written the way Windows also takes", "COM77:", "COM77: no such device. Is the adapter plugged in?"},
+      {"the console", "CON", "CON: not opened. It is the console, not a board's line."},
+      {"the console's input", "conin$", "conin$: not opened. It is the console, not a board's line."},
+      {"the NUL device", "NUL", "NUL: not a serial device."},
+      {"a file", (cwd.Path() / "plain.txt").string(), (cwd.Path() / "plain.txt").string() + ": not a serial device."},
+      {"a folder", (cwd.Path() / "folder").string(), (cwd.Path() / "folder").string() + ": not a serial device."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::OpenFailure failure;
-    platform::CommHandle handle = platform::CreateFile(c.path, &failure);
-    EXPECT_FALSE(handle);
-    // A folder cannot be opened for writing at all; Windows says "access
-    // denied", which for a port means "in use". Either way: refused, boxed.
-    if (c.cause == platform::OpenError::NoDevice && failure.cause == platform::OpenError::InUse) continue;
-    EXPECT_EQ(failure.cause, c.cause) << DescribeOpenFailure(failure);
-    EXPECT_FALSE(DescribeOpenFailure(failure).empty());
+    CSerialComm comm;
+    test::BoxRecorder boxes;
+    comm.SetMessageBoxHost(&boxes);
+    comm.m_strPort = c.port;
+    EXPECT_FALSE(comm.OpenPort());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].detail, c.detail);
   }
   EXPECT_EQ(ReadAll(cwd.Path() / "plain.txt"), "keep");
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "demo_port.h"
 
 namespace brindel::platform {
 namespace {
@@ -20,10 +19,14 @@ TEST(WindowsPortPath, NamesReachTheDeviceNamespace) {
       {"COM10 and above only open with the prefix", "COM12", "", "\\\\.\\COM12"},
       {"other names are devices too, never files here", "NUL", "", "\\\\.\\NUL"},
       {"a device path stands", "\\\\.\\COM3", "", "\\\\.\\COM3"},
-      {"the demo takes ComN names", "com3", kDemoPortName, kDemoPortName},
-      {"the demo leaves device paths alone", "\\\\.\\COM3", kDemoPortName, "\\\\.\\COM3"},
-      {"the demo leaves other names alone", "ttyS0", kDemoPortName, "\\\\.\\ttyS0"},
-      {"no name", "", kDemoPortName, ""},
+      {"COM4: is COM4", "COM4:", "", "\\\\.\\COM4"},
+      {"com12: is com12", "com12:", "", "\\\\.\\com12"},
+      {"an override takes COM4: too", "COM4:", "\\\\.\\COM9", "\\\\.\\COM9"},
+      {"a colon after another name stays", "LPT1:", "", "\\\\.\\LPT1:"},
+      {"an override takes ComN names", "com3", "\\\\.\\COM9", "\\\\.\\COM9"},
+      {"an override leaves device paths alone", "\\\\.\\COM3", "\\\\.\\COM9", "\\\\.\\COM3"},
+      {"an override leaves other names alone", "ttyS0", "\\\\.\\COM9", "\\\\.\\ttyS0"},
+      {"no name", "", "\\\\.\\COM9", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,12 +4,12 @@
 
 #include <commctrl.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "brindel_dlg.h"
-#include "command_line_win32.h"
-#include "demo_port.h"
+#include "brindel_start.h"
 #include "text_output.h"
 
 namespace brindel::win32 {
@@ -26,36 +26,33 @@ bool CBrindelApp::InitInstance() {
   // No ActiveX controls are hosted and no profile values are stored, so the
   // control-container support and the registry key name have nothing to do.
 
-  CBrindelDlg dlg;
-  if (m_bDemo) dlg.m_comm.SetPortOverride(kDemoPortName);
-  m_pMainWnd = &dlg;
-  dlg.DoModal();  // OK or Cancel: either way the program ends
-  m_pMainWnd = nullptr;
+  RunMainDialog<CBrindelDlg>(m_pMainWnd, m_bDemo);
   return false;
 }
 
-int BrindelMain(int argc, char* argv[]) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  const CommandLine commandLine = ParseCommandLine(args);
+namespace {
 
-  switch (commandLine.action) {
-    case CommandLine::Action::Help:
-      ShowText(UsageText(), TextStream::Output, "Brindel");
-      return 0;
-    case CommandLine::Action::Version:
-      ShowText(VersionText() + "\n", TextStream::Output, "Brindel");
-      return 0;
-    case CommandLine::Action::Error:
-      ShowText(commandLine.error + "\n" + UsageText(), TextStream::Error, "Brindel");
-      return kExitUsage;
-    case CommandLine::Action::Run:
-      break;
+// Windows' side of the start: text in a box or the caller's console, and no
+// display to look for.
+class Win32Start : public StartHost {
+ public:
+  void ShowText(const std::string& text, bool error) override {
+    win32::ShowText(text, error ? TextStream::Error : TextStream::Output, "Brindel");
   }
+  std::optional<std::string> MissingDisplay(const CommandLine& /*commandLine*/) override { return std::nullopt; }
+  int RunWindow(const CommandLine& commandLine) override {
+    theApp.SetDemo(commandLine.demo);
+    theApp.InitInstance();
+    return 0;
+  }
+};
 
-  theApp.SetDemo(commandLine.demo);
-  theApp.InitInstance();
-  return 0;
+}  // namespace
+
+int BrindelMain(int argc, char* argv[]) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  Win32Start start;
+  return BrindelStart(args, kWin32Dialect, start);
 }
 
 }  // namespace brindel::win32

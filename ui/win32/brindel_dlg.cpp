@@ -7,15 +7,12 @@
 #include "data_exchange.h"
 #include "dialog_template.h"
 #include "port_selection.h"
+#include "startup_values.h"
 #include "state_codes.h"
 
 namespace brindel::win32 {
 namespace {
 
-constexpr int kSpeedMin = 1;
-constexpr int kSpeedMax = 100;
-constexpr int kInitialSpeed = 50;
-constexpr signed char kInitialStateCode = 'A';
 constexpr int kStatusPointSizeTenths = 100;
 constexpr const char* kStatusFontFace = "Arial Bold";
 
@@ -146,11 +143,11 @@ int CBrindelDlg::GetSliderPos() { return static_cast<int>(::SendMessageW(m_slide
 
 void CBrindelDlg::PushMembersToControls() { UpdateData(false); }
 
-void CBrindelDlg::ShowIndicator(int controlId, bool show) {
-  ::ShowWindow(GetDlgItem(controlId), show ? SW_SHOWNORMAL : SW_HIDE);
+void CBrindelDlg::ShowIndicator(Indicator indicator, bool show) {
+  ::ShowWindow(GetDlgItem(PictureOf(indicator).controlId), show ? SW_SHOWNORMAL : SW_HIDE);
 }
 
-void CBrindelDlg::MessageBox(const MessageBoxRequest& request) {
+void CBrindelDlg::ShowMessageBox(const MessageBoxRequest& request) {
   std::string text = request.text;
   if (!request.detail.empty()) text += "\n\n" + request.detail;
   // No owner window, one OK button, no icon. Task-modal: the window takes no

@@ -49,9 +49,9 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   void KillTimer(unsigned timerId) override;
   int GetSliderPos() override;
   void PushMembersToControls() override;
-  void ShowIndicator(int controlId, bool show) override;
+  void ShowIndicator(Indicator indicator, bool show) override;
   // MessageBoxHost
-  void MessageBox(const MessageBoxRequest& request) override;
+  void ShowMessageBox(const MessageBoxRequest& request) override;
 
   FontHandle m_fontStatus;  // the status line's own font
 };

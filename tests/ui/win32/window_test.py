@@ -298,6 +298,16 @@ def case_text_in_a_box(ctx):
         check(fields.get("exit") == exit_status, "%s ended with %r" % (arg, fields.get("exit")))
 
 
+def case_dropped_file(ctx):
+    """A file dropped onto the program, or any word that is no option: the window starts anyway."""
+    program = ctx.start(["Z:\\tmp\\lesson notes.txt", "COM3"])
+    ctx.window.wait()
+    status, shown, speed, port = ctx.window.state()
+    check(shown == SHOWN["A"] and port == 3, "started as %r, port index %d" % (shown, port))
+    ctx.window.call("key", "esc")
+    check(wait_exit(program) == 0, "Esc did not end the program with status 0")
+
+
 CASES = {
     "start_state": case_start_state,
     "polling": case_polling,
@@ -305,6 +315,7 @@ CASES = {
     "settings_file": case_settings_file,
     "failure_box": case_failure_box,
     "text_in_a_box": case_text_in_a_box,
+    "dropped_file": case_dropped_file,
     "demo": case_demo,
 }
 

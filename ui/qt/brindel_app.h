@@ -2,8 +2,6 @@
 // main dialog modally and ends the program when it closes.
 #pragma once
 
-#include <QString>
-
 class QWidget;
 
 namespace brindel {
@@ -22,22 +20,19 @@ class CBrindelApp {
   // so there is no further message loop to start.
   virtual bool InitInstance();
   // The program's exit status.
-  virtual int ExitInstance();
+  virtual int ExitInstance() { return 0; }
 
   // InitInstance and, since it returns false, straight on to ExitInstance.
   int RunApplication();
 
-  // --demo: start the simulated board and send the port choice to it. An
-  // empty program means brindel-target beside this program.
-  void SetDemo(bool demo, QString targetProgram = {});
+  // --demo: the simulated board inside the program answers on every COM name.
+  void SetDemo(bool demo) { m_bDemo = demo; }
 
   // The dialog while it runs; nothing before and after.
   QWidget* m_pMainWnd = nullptr;
 
  private:
   bool m_bDemo = false;
-  QString m_strTargetProgram;
-  int m_nExitCode = 0;
 };
 
 extern CBrindelApp theApp;

@@ -1,14 +1,14 @@
-// brindel.exe --demo: the board in-process behind the comm layer, driven
-// through the same polling rules as a real port, on the real clock.
+// brindel --demo: the board in-process behind the port wrapper, driven through
+// the same polling rules as a real port, on a test clock.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <set>
-#include <thread>
 
 #include "box_recorder.h"
-#include "demo_port.h"
+#include "demo_line.h"
 #include "fake_polling_host.h"
+#include "port_path.h"
 #include "temp_dir.h"
 
 namespace brindel {
@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(DemoPort, RunThenTheLampsCycleAndStopEndsIt) {
+TEST(DemoPolling, RunThenTheLampsCycleAndStopEndsIt) {
   test::TempCwd cwd;
   test::FakePollingHost host;
   host.slider = 5;  // 200 ms phases
@@ -24,14 +24,15 @@ TEST(DemoPort, RunThenTheLampsCycleAndStopEndsIt) {
   test::BoxRecorder boxes;
   polling.m_comm.SetMessageBoxHost(&boxes);
   polling.m_comm.m_strPort = "Com4";
-  polling.m_comm.SetPortOverride(kDemoPortName);
+  target::TimePoint now{};
+  polling.m_comm.SetComLine(DemoLineSource([&now] { return now; }));
 
   polling.OnRun();
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_EQ(polling.m_strStatus, kStatusConnected);
   std::set<int> lampsLit;
   for (int tick = 0; tick < 30; ++tick) {
-    std::this_thread::sleep_for(100ms);
+    now += 100ms;
     polling.OnTimer(kTickTimerId);
     for (const int lamp : {IDC_PIC_GREEN, IDC_PIC_AMBER, IDC_PIC_RED})
       if (host.shown[lamp]) lampsLit.insert(lamp);
@@ -44,20 +45,21 @@ TEST(DemoPort, RunThenTheLampsCycleAndStopEndsIt) {
   EXPECT_EQ(polling.m_strStatus, kStatusStopped);
 }
 
-TEST(DemoPort, OneOpenAtATimeAndAFailedOpenKeepsTheHandleHeld) {
+TEST(DemoPolling, OneOpenAtATimeAndAFailedOpenKeepsTheHandleHeld) {
   test::TempCwd cwd;
   test::BoxRecorder boxes;
   CSerialComm comm;
   comm.SetMessageBoxHost(&boxes);
-  comm.SetPortOverride(kDemoPortName);
+  comm.SetComLine(DemoLineSource());
   comm.m_strPort = "Com4";
   ASSERT_TRUE(comm.OpenPort());
-  EXPECT_EQ(comm.DevicePath(), kDemoPortName);
+  EXPECT_EQ(comm.DevicePath(), "Com4");
 
   EXPECT_FALSE(comm.OpenPort());  // RUN twice: the board is already held
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, kOpenErrorCaption);
-  EXPECT_NE(boxes.shown[0].detail.find("in use"), std::string::npos) << boxes.shown[0].detail;
+  EXPECT_EQ(boxes.shown[0].detail,
+            platform::ShownPortName("Com4", "Com4") + ": in use by another program (or already open here).");
   ASSERT_TRUE(comm.m_hComm);
 
   // The handle kept is the working line.

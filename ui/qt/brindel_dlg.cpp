@@ -11,18 +11,12 @@
 #include "load_bitmap.h"
 #include "port_selection.h"
 #include "resource_paths.h"
+#include "startup_values.h"
 #include "state_codes.h"
 
 namespace brindel {
 
 namespace {
-
-constexpr int kSpeedMin = 1;
-constexpr int kSpeedMax = 100;
-constexpr int kInitialSpeed = 50;
-constexpr signed char kInitialStateCode = 'A';
-
-bool IsShown(const QWidget* widget) { return widget != nullptr && !widget->isHidden(); }
 
 }  // namespace
 
@@ -142,27 +136,12 @@ int CBrindelDlg::GetSliderPos() { return m_sliderSpeed->value(); }
 
 void CBrindelDlg::PushMembersToControls() { UpdateData(false); }
 
-void CBrindelDlg::ShowIndicator(int controlId, bool show) {
-  if (QWidget* picture = GetDlgItem(controlId)) picture->setVisible(show);
-  // The indicators are always set as a whole, ending with this one; describing
-  // the phase only then keeps half-set states from screen readers.
-  if (controlId == kIndicators.back().controlId) DescribeShownPhase();
+void CBrindelDlg::ShowIndicator(Indicator indicator, bool show) {
+  if (QWidget* picture = GetDlgItem(PictureOf(indicator).controlId)) picture->setVisible(show);
 }
 
-void CBrindelDlg::DescribeShownPhase() {
-  SignalState state{Lamp::Dark, Pedestrian::Dark};
-  if (IsShown(m_picGreen)) {
-    state.lamp = Lamp::Green;
-  } else if (IsShown(m_picAmber)) {
-    state.lamp = Lamp::Amber;
-  } else if (IsShown(m_picRed)) {
-    state.lamp = Lamp::Red;
-  }
-  if (IsShown(m_picWalk)) {
-    state.pedestrian = Pedestrian::Walk;
-  } else if (IsShown(m_picDontWalk)) {
-    state.pedestrian = Pedestrian::DontWalk;
-  }
+// Screen readers hear the phase once all seven are set, never a half-set one.
+void CBrindelDlg::PhaseShown(const SignalState& state) {
   const QString description = QString::fromStdString(DescribeState(state));
   if (description == accessibleDescription()) return;
   setAccessibleDescription(description);
@@ -172,7 +151,7 @@ void CBrindelDlg::DescribeShownPhase() {
   }
 }
 
-void CBrindelDlg::MessageBox(const MessageBoxRequest& request) {
+void CBrindelDlg::ShowMessageBox(const MessageBoxRequest& request) {
   // No owner window, one OK button, no icon; the nested loop keeps ticks coming.
   QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(request.caption),
                   QString::fromStdString(request.text), QMessageBox::Ok);

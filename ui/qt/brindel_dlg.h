@@ -78,16 +78,16 @@ class CBrindelDlg : public CBDialog,
 
   void WireMessageMap();
   void OnOK();
-  void DescribeShownPhase();
 
   // PollingHost
   void SetTimer(unsigned timerId, int periodMs) override;
   void KillTimer(unsigned timerId) override;
   int GetSliderPos() override;
   void PushMembersToControls() override;
-  void ShowIndicator(int controlId, bool show) override;
+  void ShowIndicator(Indicator indicator, bool show) override;
+  void PhaseShown(const SignalState& state) override;
   // MessageBoxHost
-  void MessageBox(const MessageBoxRequest& request) override;
+  void ShowMessageBox(const MessageBoxRequest& request) override;
 
   DialogControls m_controls;
   QTimer m_tickTimer;  // the one window timer, kTickTimerId

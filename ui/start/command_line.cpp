@@ -26,7 +26,7 @@ bool Contains(const std::array<std::string_view, N>& names, std::string_view nam
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const CommandLineDialect& dialect) {
   CommandLine result;
   auto fail = [&result](std::string message) {
     result.action = CommandLine::Action::Error;
@@ -36,7 +36,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
+    if (arg == "--help" || arg == "-h" || (dialect.slashHelp && arg == "/?")) {
       result.action = CommandLine::Action::Help;
       return result;  // the rest of the line does not matter any more
     }
@@ -48,7 +48,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       result.demo = true;
       continue;
     }
-    if (arg.size() < 2 || arg[0] != '-') return fail("unexpected argument '" + arg + "'");
+    const bool option = arg.size() >= 2 && (arg[0] == '-' || (dialect.slashHelp && arg[0] == '/'));
+    if (!option) {
+      if (dialect.ignoreOperands) continue;
+      return fail("unexpected argument '" + arg + "'");
+    }
+    if (!dialect.qtOptions || arg[0] != '-') return fail("unknown option '" + arg + "'");
 
     // Qt takes its options with one dash or two, and a value after '=' or as
     // the next argument.
@@ -72,15 +77,29 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   return result;
 }
 
-std::string UsageText() {
+std::string UsageText(const CommandLineDialect& dialect) {
+  if (dialect.usageForABox) {
+    // A box wraps its own lines: one paragraph a line, no columns to align.
+    return "Usage: brindel [--demo]\n"
+           "\n"
+           "Shows the road-signal demonstration board on the COM port chosen in the window.\n"
+           "\n"
+           "--demo\tUse a simulated board built into the program instead of the COM port, "
+           "to try Brindel without a board.\n"
+           "--help, -h, /?\tShow this help.\n"
+           "--version\tShow the version.\n"
+           "\n"
+           "Kandrel.ini in the folder Brindel is started in may name the port as SerPort in its "
+           "[Serial] section; that name wins over the window's choice, also with --demo.\n";
+  }
   return "Usage: brindel [--demo] [Qt options such as -platform NAME]\n"
          "  or:  brindel --help | --version\n"
          "\n"
          "Shows the road-signal demonstration board on the chosen serial port.\n"
          "\n"
          "Options:\n"
-         "  --demo      start the simulated board (brindel-target, beside this\n"
-         "              program) and use its port for this run\n"
+         "  --demo      use a simulated board built into the program instead of\n"
+         "              the port, to try Brindel without a board\n"
          "  -h, --help  print this help and exit\n"
          "  --version   print the version and exit\n"
          "\n"

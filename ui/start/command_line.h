@@ -1,0 +1,49 @@
+// The program's command line, read before any window exists so that --help
+// and --version work on a machine with no display. One parser for both
+// windows; what differs between them is named in a CommandLineDialect.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brindel {
+
+struct CommandLine {
+  enum class Action { Run, Help, Version, Error };
+  Action action = Action::Run;
+  bool demo = false;
+  bool platformGiven = false;  // Qt's -platform was on the line
+  std::string error;           // one line, when action is Error
+};
+
+// The ways the two windows' command lines differ.
+struct CommandLineDialect {
+  bool qtOptions = false;        // Qt's own options (-platform NAME, ...) are left for QApplication
+  bool slashHelp = false;        // "/?" asks for help, as on Windows
+  bool ignoreOperands = false;   // a word that is no option (a file dropped onto the program) is ignored
+  bool usageForABox = false;     // the usage text is shown in a message box, not a console
+};
+inline constexpr CommandLineDialect kQtDialect{.qtOptions = true};
+inline constexpr CommandLineDialect kWin32Dialect{.slashHelp = true, .ignoreOperands = true, .usageForABox = true};
+
+// args: the arguments after the program name.
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const CommandLineDialect& dialect);
+
+std::string UsageText(const CommandLineDialect& dialect);
+std::string VersionText();  // "brindel <version>"
+
+// Reads one environment variable; empty when unset.
+using EnvironmentLookup = std::function<std::string(const char* name)>;
+
+// Qt on X11/Wayland aborts without a display; say so in one line instead.
+// Returns the line to print, or nothing when a window can be shown.
+std::optional<std::string> MissingDisplayMessage(const CommandLine& commandLine,
+                                                 const EnvironmentLookup& environment);
+
+// Exit statuses besides 0.
+inline constexpr int kExitFailure = 1;  // could not start (no display)
+inline constexpr int kExitUsage = 2;    // bad command line
+
+}  // namespace brindel
