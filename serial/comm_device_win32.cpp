@@ -51,7 +51,7 @@ OpenError ClassifyOpenError(DWORD error) {
 
 // The console's names: it is a terminal, never a board's line.
 bool NamesTheConsole(std::string name) {
-  if (name.starts_with("\\.\")) name.erase(0, 4);
+  if (name.starts_with("\\\\.\\")) name.erase(0, 4);
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name == "CON" || name == "CONIN$" || name == "CONOUT$";
 }
