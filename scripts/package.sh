@@ -7,6 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh package >&2
+# CPack's .deb takes the modes of its members (debian-binary, control.tar.gz,
+# data.tar.gz) from the umask: build under 022, as dpkg-buildpackage does.
+umask 0022
 jobs=${PACKAGE_JOBS:-$(nproc)}
 build=build-package
 
