@@ -23,6 +23,7 @@
 
 #include "bench_support.h"
 #include "pseudo_terminal.h"
+#include "resource_ids.h"
 #include "state_codes.h"
 #include "target_polling.h"
 

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "brindel_dlg.h"
+#include "phase_cases.h"
 #include "state_codes.h"
 #include "ui_test_helpers.h"
 
@@ -161,17 +162,7 @@ TEST(BrindelDlgAccessibility, ControlsAreNamedAndThePhaseIsReadable) {
   }
 
   EXPECT_EQ(dlg.accessibleDescription().toStdString(), DescribeState({Lamp::Dark, Pedestrian::Dark}));
-  const struct {
-    char code;
-    SignalState state;
-  } phases[] = {
-      {'E', {Lamp::Green, Pedestrian::DontWalk}},
-      {'I', {Lamp::Amber, Pedestrian::Walk}},
-      {'J', {Lamp::Red, Pedestrian::Dark}},
-      {'C', {Lamp::Dark, Pedestrian::Walk}},
-      {'Z', {Lamp::Dark, Pedestrian::Walk}},  // invalid: unchanged
-  };
-  for (const auto& phase : phases) {
+  for (const test::PhaseCase& phase : test::kPhaseCases) {
     dlg.UpdateIndicators(phase.code);
     EXPECT_EQ(dlg.accessibleDescription().toStdString(), DescribeState(phase.state)) << phase.code;
   }

@@ -17,11 +17,6 @@
 namespace brindel {
 namespace {
 
-// A rectangle of window units in the pixels of a grab at this ratio.
-QRect InPixels(const QRect& r, qreal ratio) {
-  return {(QPointF(r.topLeft()) * ratio).toPoint(), (QSizeF(r.size()) * ratio).toSize()};
-}
-
 // The pixels along the inside of the rectangle's edges.
 std::vector<QPoint> EdgePixels(const QRect& r) {
   std::vector<QPoint> edge;
@@ -46,12 +41,12 @@ TEST(LitPictures, EdgesMatchWhatTheyCover) {
 
   dlg.UpdateIndicators('A');  // all dark
   const QImage dark = test::Grab(dlg);
-  ASSERT_EQ(dark.size(), InPixels(dlg.rect(), ratio).size());
+  ASSERT_EQ(dark.size(), test::InPixels(dlg.rect(), ratio).size());
   const QRect pedestrianPanel = dlg.GetDlgItem(IDC_PIC_PED_DARK)->geometry();
   // Where the dark window shows art of its own; elsewhere it shows the
   // window's face colour, which the theme picks.
   const QRegion art =
-      QRegion(InPixels(QRect(QPoint(0, 0), background.size()), ratio)) + InPixels(pedestrianPanel, ratio);
+      QRegion(test::InPixels(QRect(QPoint(0, 0), background.size()), ratio)) + test::InPixels(pedestrianPanel, ratio);
 
   const struct {
     const char* what;
@@ -69,7 +64,7 @@ TEST(LitPictures, EdgesMatchWhatTheyCover) {
     const QImage shown = test::Grab(dlg);
     int compared = 0;
     int differing = 0;
-    for (const QPoint& p : EdgePixels(InPixels(control->geometry(), ratio))) {
+    for (const QPoint& p : EdgePixels(test::InPixels(control->geometry(), ratio))) {
       if (!art.contains(p)) continue;
       ++compared;
       differing += shown.pixel(p) != dark.pixel(p);

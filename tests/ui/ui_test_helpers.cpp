@@ -20,4 +20,8 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
 
 QImage Grab(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
+QRect InPixels(const QRect& r, qreal ratio) {
+  return {(QPointF(r.topLeft()) * ratio).toPoint(), (QSizeF(r.size()) * ratio).toSize()};
+}
+
 }  // namespace brindel::test

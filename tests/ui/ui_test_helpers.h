@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QImage>
+#include <QRect>
 
 class QWidget;
 
@@ -14,5 +15,8 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 2000);
 
 // The widget as drawn right now, in one fixed pixel format.
 QImage Grab(QWidget& widget);
+
+// A rectangle of window units in the pixels of a grab at this pixel ratio.
+QRect InPixels(const QRect& r, qreal ratio);
 
 }  // namespace brindel::test

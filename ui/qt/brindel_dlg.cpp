@@ -16,10 +16,6 @@
 
 namespace brindel {
 
-namespace {
-
-}  // namespace
-
 const std::array<CBrindelDlg::MessageMapEntry, 5> CBrindelDlg::kMessageMap = {{
     {Notification::Timer, static_cast<int>(kTickTimerId), [](CBrindelDlg& dlg) { dlg.OnTimer(kTickTimerId); }},
     {Notification::Clicked, IDC_RUN, [](CBrindelDlg& dlg) { dlg.OnRun(); }},

@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::array<MessageMapEntry, 1> kEntries = {{
     {WM_ERASEBKGND, 0, 0,
-     [](CDialog& dlg, WPARAM wParam, LPARAM) -> LRESULT {
+     [](CDialog& dlg, WPARAM wParam, LPARAM) -> HandlerResult {
        return static_cast<CBDialog&>(dlg).OnEraseBkgnd(reinterpret_cast<HDC>(wParam));
      }},
 }};
@@ -19,7 +19,7 @@ const MessageMap CBDialog::kMessageMap{&CDialog::kMessageMap, kEntries};
 const MessageMap* CBDialog::GetMessageMap() const { return &kMessageMap; }
 
 BOOL CBDialog::OnEraseBkgnd(HDC dc) {
-  Default();
+  EraseWithDialogColour(dc);
   if (!m_bmpBackground) return TRUE;
   RECT client{};
   ::GetClientRect(m_hWnd, &client);

@@ -2,10 +2,14 @@
 
 #include <commctrl.h>
 
+#include <optional>
 #include <string>
 
+#include "box_while_disabled.h"
 #include "data_exchange.h"
 #include "dialog_template.h"
+#include "dialog_template_win32.h"
+#include "dpi_scaling.h"
 #include "port_selection.h"
 #include "startup_values.h"
 #include "state_codes.h"
@@ -18,13 +22,11 @@ constexpr const char* kStatusFontFace = "Arial Bold";
 
 CBrindelDlg& Dlg(CDialog& dlg) { return static_cast<CBrindelDlg&>(dlg); }
 
-// A font of a size in tenths of a point on the screen, as the platform's
-// CreatePointFont makes it, in bold.
-FontHandle CreatePointFont(int pointSizeTenths, const char* face) {
+// A font of a size in tenths of a point at the window's DPI, as the
+// platform's CreatePointFont makes it, in bold.
+FontHandle CreatePointFont(int pointSizeTenths, const char* face, int dpi) {
   LOGFONTA font{};
-  HDC screen = ::GetDC(nullptr);
-  font.lfHeight = -::MulDiv(pointSizeTenths, ::GetDeviceCaps(screen, LOGPIXELSY), 720);
-  ::ReleaseDC(nullptr, screen);
+  font.lfHeight = -::MulDiv(pointSizeTenths, dpi, 720);
   font.lfCharSet = DEFAULT_CHARSET;
   ::lstrcpynA(font.lfFaceName, face, LF_FACESIZE);
   // Where the named face is missing (Wine ships no Arial), the stand-in
@@ -39,21 +41,27 @@ FontHandle CreatePointFont(int pointSizeTenths, const char* face) {
 const MessageMap CBrindelDlg::kMessageMap{
     &CBDialog::kMessageMap,
     [] {
-      static constexpr std::array<MessageMapEntry, 6> entries = {{
-          {WM_PAINT, 0, 0, [](CDialog& dlg, WPARAM, LPARAM) -> LRESULT { Dlg(dlg).OnPaint(); return 0; }},
+      static constexpr std::array<MessageMapEntry, 8> entries = {{
+          {WM_PAINT, 0, 0, [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { return Dlg(dlg).OnPaint(); }},
           {WM_QUERYDRAGICON, 0, 0,
-           [](CDialog& dlg, WPARAM, LPARAM) -> LRESULT {
+           [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult {
              return reinterpret_cast<LRESULT>(Dlg(dlg).OnQueryDragIcon());
            }},
           {WM_TIMER, 0, 0,
-           [](CDialog& dlg, WPARAM wParam, LPARAM) -> LRESULT {
+           [](CDialog& dlg, WPARAM wParam, LPARAM) -> HandlerResult {
              Dlg(dlg).OnTimer(static_cast<unsigned>(wParam));
              return 0;
            }},
-          {WM_COMMAND, IDC_RUN, BN_CLICKED, [](CDialog& dlg, WPARAM, LPARAM) -> LRESULT { Dlg(dlg).OnRun(); return 0; }},
-          {WM_COMMAND, IDC_STOP, BN_CLICKED, [](CDialog& dlg, WPARAM, LPARAM) -> LRESULT { Dlg(dlg).OnStop(); return 0; }},
+          {WM_DPICHANGED, 0, 0,
+           [](CDialog& dlg, WPARAM wParam, LPARAM lParam) -> HandlerResult {
+             Dlg(dlg).OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+             return 0;
+           }},
+          {WM_DESTROY, 0, 0, [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnDestroy(); return kDefault; }},
+          {WM_COMMAND, IDC_RUN, BN_CLICKED, [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnRun(); return 0; }},
+          {WM_COMMAND, IDC_STOP, BN_CLICKED, [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnStop(); return 0; }},
           {WM_COMMAND, IDC_PORT, CBN_SELCHANGE,
-           [](CDialog& dlg, WPARAM, LPARAM) -> LRESULT { Dlg(dlg).OnSelchangePort(); return 0; }},
+           [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnSelchangePort(); return 0; }},
       }};
       return std::span<const MessageMapEntry>(entries);
     }(),
@@ -90,7 +98,8 @@ BOOL CBrindelDlg::OnInitDialog() {
   ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
 
-  m_fontStatus = CreatePointFont(kStatusPointSizeTenths, kStatusFontFace);
+  const int dpi = WindowDpi(m_hWnd);
+  m_fontStatus = CreatePointFont(kStatusPointSizeTenths, kStatusFontFace, dpi);
   ::SendMessageW(m_staticStatus, WM_SETFONT, reinterpret_cast<WPARAM>(m_fontStatus.get()), TRUE);
 
   ::SendMessageW(m_comboPort, CB_SETCURSEL, kDefaultPortIndex, 0);
@@ -104,15 +113,65 @@ BOOL CBrindelDlg::OnInitDialog() {
   UpdateIndicators(kInitialStateCode);
 
   m_nBackgroundMode = TopLeft;
-  m_bmpBackground.reset(::LoadBitmapW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_BACKGROUND)));
+  m_bmpBackground = LoadBitmapForDpi(::GetModuleHandleW(nullptr), IDB_BACKGROUND, dpi);
+
+  NamePictures();
+  TakeOverDpiChanges(m_hWnd);
+  ShowPicturesAtDpi(dpi);
+  PlaceControlsForDpi(m_hWnd, kBrindelDialog, dpi);
   return TRUE;
 }
 
-void CBrindelDlg::OnPaint() {
-  if (!::IsIconic(m_hWnd)) {
-    Default();
-    return;
+void CBrindelDlg::NamePictures() {
+  for (const IndicatorInfo& indicator : kIndicators) SetPictureName(GetDlgItem(indicator.controlId), indicator.name);
+  // The pictures without an ID of their own (the banner).
+  const std::vector<HWND> children = ChildWindows(m_hWnd);
+  for (std::size_t i = 0; i < children.size() && i < kBrindelDialog.controls.size(); ++i) {
+    const ControlTemplate& row = kBrindelDialog.controls[i];
+    if (row.kind == ControlKind::Picture && row.id == IDC_STATIC) SetPictureName(children[i], std::string(row.accessibleName));
   }
+}
+
+void CBrindelDlg::ShowPicturesAtDpi(int dpi) {
+  HINSTANCE module = ::GetModuleHandleW(nullptr);
+  const std::vector<HWND> children = ChildWindows(m_hWnd);
+  std::size_t picture = 0;
+  for (std::size_t i = 0; i < children.size() && i < kBrindelDialog.controls.size(); ++i) {
+    const ControlTemplate& row = kBrindelDialog.controls[i];
+    if (row.kind != ControlKind::Picture) continue;
+    if (picture == m_pictureBitmaps.size()) m_pictureBitmaps.emplace_back();
+    if (BitmapHandle bitmap = LoadBitmapForDpi(module, row.bitmapId, dpi)) {
+      auto* previous = reinterpret_cast<HBITMAP>(
+          ::SendMessageW(children[i], STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap.get())));
+      // The bitmap the template loaded is the program's to delete once replaced.
+      if (!m_pictureBitmaps[picture] && previous != nullptr) ::DeleteObject(previous);
+      m_pictureBitmaps[picture] = std::move(bitmap);
+    }
+    ++picture;
+  }
+}
+
+void CBrindelDlg::OnDpiChanged(int dpi, const RECT& suggested) {
+  // The dialog font and the status font at the new size, for every control.
+  m_fontDialog = DialogFontForDpi(reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0)), kBrindelDialog, dpi);
+  m_fontStatus = CreatePointFont(kStatusPointSizeTenths, kStatusFontFace, dpi);
+  for (HWND child : ChildWindows(m_hWnd)) {
+    HFONT font = child == m_staticStatus ? m_fontStatus.get() : m_fontDialog.get();
+    if (font != nullptr) ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+
+  m_bmpBackground = LoadBitmapForDpi(::GetModuleHandleW(nullptr), IDB_BACKGROUND, dpi);
+  ShowPicturesAtDpi(dpi);
+  // Where the system suggests, at the size this DPI gives the layout.
+  ::SetWindowPos(m_hWnd, nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PlaceControlsForDpi(m_hWnd, kBrindelDialog, dpi);
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CBrindelDlg::OnDestroy() { m_phase.Clear(m_hWnd); }
+
+HandlerResult CBrindelDlg::OnPaint() {
+  if (!::IsIconic(m_hWnd)) return kDefault;
   PAINTSTRUCT paint{};
   HDC dc = ::BeginPaint(m_hWnd, &paint);
   ::SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
@@ -122,6 +181,7 @@ void CBrindelDlg::OnPaint() {
   const int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
   ::DrawIcon(dc, x, y, m_hIcon);
   ::EndPaint(m_hWnd, &paint);
+  return 0;
 }
 
 void CBrindelDlg::OnSelchangePort() {
@@ -131,6 +191,8 @@ void CBrindelDlg::OnSelchangePort() {
 
 void CBrindelDlg::UpdateIndicators(signed char code) {
   brindel::UpdateIndicators(static_cast<IndicatorHost&>(*this), code);
+  // The phase in words for screen readers, which the pictures cannot give.
+  if (const std::optional<SignalState> state = DecodeState(code)) m_phase.Set(m_hWnd, DescribeState(*state));
 }
 
 void CBrindelDlg::SetTimer(unsigned timerId, int periodMs) {
@@ -150,10 +212,10 @@ void CBrindelDlg::ShowIndicator(Indicator indicator, bool show) {
 void CBrindelDlg::ShowMessageBox(const MessageBoxRequest& request) {
   std::string text = request.text;
   if (!request.detail.empty()) text += "\n\n" + request.detail;
-  // No owner window, one OK button, no icon. Task-modal: the window takes no
-  // clicks while the box is up, so a second RUN cannot start a second open
-  // inside the first; its timer keeps ticking.
-  ::MessageBoxA(nullptr, text.c_str(), request.caption.c_str(), MB_OK | MB_TASKMODAL);
+  // No owner window, one OK button, no icon. The window takes no input while
+  // the box is up, so a second RUN cannot start a second open inside the
+  // first; its timer keeps ticking, and it has the focus again afterwards.
+  MessageBoxWhileDisabled(m_hWnd, text.c_str(), request.caption.c_str(), MB_OK);
 }
 
 }  // namespace brindel::win32

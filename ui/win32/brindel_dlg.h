@@ -4,7 +4,10 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <vector>
 
+#include "accessible_text.h"
 #include "b_dialog.h"
 #include "gdi_handles.h"
 #include "message_box.h"
@@ -18,6 +21,9 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
 
   // Shows a state code on the indicators; invalid codes change nothing.
   void UpdateIndicators(signed char code);
+
+  // The phase shown, in words ("Red lamp, walk"), as screen readers get it.
+  [[nodiscard]] const std::string& PhaseText() const { return m_phase.Text(); }
 
   HICON m_hIcon = nullptr;  // shared resource icon: never destroyed
   HWND m_picGreen = nullptr;
@@ -40,9 +46,16 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
  private:
   static const MessageMap kMessageMap;
 
-  void OnPaint();
+  HandlerResult OnPaint();
   HCURSOR OnQueryDragIcon() const { return m_hIcon; }
   void OnSelchangePort();
+  // Moves to the suggested place and lays everything out again at the new DPI.
+  void OnDpiChanged(int dpi, const RECT& suggested);
+  void OnDestroy();
+
+  void NamePictures();
+  // Gives every picture its bitmap as drawn for this DPI.
+  void ShowPicturesAtDpi(int dpi);
 
   // PollingHost
   void SetTimer(unsigned timerId, int periodMs) override;
@@ -54,6 +67,10 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   void ShowMessageBox(const MessageBoxRequest& request) override;
 
   FontHandle m_fontStatus;  // the status line's own font
+  FontHandle m_fontDialog;  // the other controls' font once the DPI has changed
+  // The pictures' bitmaps at the window's DPI, in template order.
+  std::vector<BitmapHandle> m_pictureBitmaps;
+  AccessibleDescription m_phase;
 };
 
 }  // namespace brindel::win32

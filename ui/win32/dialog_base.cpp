@@ -66,18 +66,13 @@ void CDialog::OnOK() {
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
-LRESULT CDialog::Default() {
-  // A dialog's own default handling of erasing: the dialog colour.
-  if (m_nMessage == WM_ERASEBKGND) {
-    RECT client{};
-    ::GetClientRect(m_hWnd, &client);
-    ::FillRect(reinterpret_cast<HDC>(m_wParam), &client, ::GetSysColorBrush(COLOR_3DFACE));
-    return TRUE;
-  }
-  return ::DefWindowProcW(m_hWnd, m_nMessage, m_wParam, m_lParam);
+void CDialog::EraseWithDialogColour(HDC dc) const {
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_3DFACE));
 }
 
-bool CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+HandlerResult CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
   for (const MessageMap* map = GetMessageMap(); map != nullptr; map = map->base) {
     for (const MessageMapEntry& entry : map->entries) {
       if (entry.message != message) continue;
@@ -85,14 +80,10 @@ bool CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resu
           (LOWORD(wParam) != static_cast<WORD>(entry.controlId) || HIWORD(wParam) != entry.notifyCode)) {
         continue;
       }
-      m_nMessage = message;
-      m_wParam = wParam;
-      m_lParam = lParam;
-      result = entry.handler(*this, wParam, lParam);
-      return true;
+      return entry.handler(*this, wParam, lParam);
     }
   }
-  return false;
+  return kDefault;
 }
 
 void CDialog::CenterIfNotMoved(const RECT& before) {
@@ -127,8 +118,10 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPA
   auto* dlg = reinterpret_cast<CDialog*>(::GetWindowLongPtrW(hwnd, DWLP_USER));
   if (dlg == nullptr) return FALSE;
 
-  LRESULT result = 0;
-  if (!dlg->Dispatch(message, wParam, lParam, result)) {
+  // Returning FALSE hands a message to the dialog manager's own handling; a
+  // dialog procedure never calls a window procedure's default itself.
+  const HandlerResult result = dlg->Dispatch(message, wParam, lParam);
+  if (!result) {
     // OK and Cancel (Close, Enter, Esc) end the dialog unless a map took them.
     if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
       if (LOWORD(wParam) == IDOK) {
@@ -142,8 +135,8 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPA
     }
     return FALSE;
   }
-  if (ReturnsResultDirectly(message)) return static_cast<INT_PTR>(result);
-  ::SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, result);
+  if (ReturnsResultDirectly(message)) return static_cast<INT_PTR>(*result);
+  ::SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, *result);
   return TRUE;
 }
 

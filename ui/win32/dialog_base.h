@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <span>
 
 #include "dialog_template.h"
@@ -12,13 +13,17 @@ namespace brindel::win32 {
 
 class CDialog;
 
+// What a handler did with its message: the message's result, or kDefault to
+// leave it to the dialog manager's own handling.
+using HandlerResult = std::optional<LRESULT>;
+inline constexpr HandlerResult kDefault = std::nullopt;
+
 // One message (or, for WM_COMMAND, one control's notification) and its handler.
-// The handler's result is what the message returns.
 struct MessageMapEntry {
   UINT message;
   int controlId;      // WM_COMMAND only: the control that sent it
   UINT notifyCode;    // WM_COMMAND only: BN_CLICKED, CBN_SELCHANGE, ...
-  LRESULT (*handler)(CDialog& dlg, WPARAM wParam, LPARAM lParam);
+  HandlerResult (*handler)(CDialog& dlg, WPARAM wParam, LPARAM lParam);
 };
 
 struct MessageMap {
@@ -53,22 +58,19 @@ class CDialog {
   virtual void OnOK();
   virtual void OnCancel();
 
-  // The window's own processing of the current message (the dialog manager's).
-  LRESULT Default();
+  // Fills the client area with the dialog colour, as the dialog manager erases.
+  void EraseWithDialogColour(HDC dc) const;
 
   HWND m_hWnd = nullptr;
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  bool Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  // The result of the map's handler; kDefault when none took the message.
+  HandlerResult Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
   void CenterIfNotMoved(const RECT& before);
 
   const DialogTemplate& m_template;
   HWND m_hParent;
-  // The message being handled, for Default().
-  UINT m_nMessage = 0;
-  WPARAM m_wParam = 0;
-  LPARAM m_lParam = 0;
 };
 
 }  // namespace brindel::win32

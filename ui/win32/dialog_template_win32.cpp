@@ -37,7 +37,19 @@ DWORD ControlStyle(const ControlTemplate& control) {
   DWORD style = WS_CHILD | WS_VISIBLE | KindStyle(control);
   if (control.style & kTabStop) style |= WS_TABSTOP;
   if (control.style & kGroup) style |= WS_GROUP;
+  // The pedestrian pictures lie over the dark lamp panel: each picture leaves
+  // alone what a picture above it in the stacking order (earlier in the
+  // template) covers, whichever paints last.
+  if (control.kind == ControlKind::Picture) style |= WS_CLIPSIBLINGS;
   return style;
+}
+
+std::vector<HWND> ChildWindows(HWND dialog) {
+  std::vector<HWND> children;
+  for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    children.push_back(child);
+  }
+  return children;
 }
 
 InMemoryDialogTemplate::InMemoryDialogTemplate(const DialogTemplate& dialog) {

@@ -20,6 +20,9 @@ inline constexpr DWORD kDialogExStyle = WS_EX_APPWINDOW;
 // Window style of one control row, as the dialog manager creates it.
 DWORD ControlStyle(const ControlTemplate& control);
 
+// A dialog's controls in creation order, which is template order.
+std::vector<HWND> ChildWindows(HWND dialog);
+
 // The template as WORDs: a vector's storage is DWORD-aligned, as the dialog
 // manager requires. Pass Data() to DialogBoxIndirectParamW.
 class InMemoryDialogTemplate {

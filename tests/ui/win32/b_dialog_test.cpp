@@ -8,6 +8,7 @@
 #include <string>
 
 #include "b_dialog.h"
+#include "dib32.h"
 
 namespace brindel::win32 {
 namespace {
@@ -18,13 +19,7 @@ constexpr std::uint32_t kDialogColour = 0x00F0F0F0;
 class Canvas {
  public:
   Canvas(int width, int height, std::uint32_t fill) : m_width(width), m_height(height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = test::TopDownRgb32(width, height);
     void* bits = nullptr;
     m_bitmap.reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     m_pixels = static_cast<std::uint32_t*>(bits);

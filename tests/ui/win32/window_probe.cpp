@@ -12,16 +12,33 @@
 //   window_probe detached EXE ARG  starts EXE ARG with no console and no standard
 //                                handles, prints the text of the box it shows,
 //                                closes the box and prints the exit status
+//   window_probe focus           prints whether the window is in front and which
+//                                control has the keyboard focus
+//   window_probe type esc        presses Esc on the keyboard (to whatever has the focus)
+//   window_probe layout          prints the window's DPI, client size and each
+//                                indicator's place and size in the client area
+//   window_probe pictures EXE    compares what the screen shows of each visible
+//                                indicator with its bitmap in EXE at the window's
+//                                DPI (96: the original, 192: the double-size drawing)
+//   window_probe capture FILE [frame]  writes the client area (or the whole
+//                                window) as seen on the screen to a BMP
+//   window_probe names           prints each indicator's accessible name
 // Exit status 0 on success, 1 when the window is not there, 2 on bad usage.
 #include <windows.h>
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "dialog_template.h"
+#include "dib32.h"
 #include "indicators.h"
 #include "resource_ids.h"
 
@@ -101,6 +118,171 @@ int PrintBox(HWND dlg) {
   return 0;
 }
 
+
+HWND FocusOf(HWND dlg) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(dlg, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+int PrintFocus(HWND dlg) {
+  HWND focus = FocusOf(dlg);
+  const bool inWindow = focus != nullptr && (focus == dlg || ::IsChild(dlg, focus));
+  std::printf("foreground=%d\nfocus_in_window=%d\nfocus_id=%d\n", ::GetForegroundWindow() == dlg ? 1 : 0,
+              inWindow ? 1 : 0, inWindow && focus != dlg ? ::GetDlgCtrlID(focus) : 0);
+  return 0;
+}
+
+int TypeKey(const std::string& key) {
+  const WORD vk = key == "esc" ? VK_ESCAPE : key == "enter" ? VK_RETURN : 0;
+  if (vk == 0) return 2;
+  std::array<INPUT, 2> inputs{};
+  inputs[0].type = INPUT_KEYBOARD;
+  inputs[0].ki.wVk = vk;
+  inputs[1] = inputs[0];
+  inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  return ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size() ? 0 : 1;
+}
+
+RECT ClientRectOf(HWND dlg, HWND control) {
+  RECT rect{};
+  ::GetWindowRect(control, &rect);
+  ::MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+int PrintLayout(HWND dlg) {
+  RECT client{};
+  ::GetClientRect(dlg, &client);
+  std::printf("dpi=%u\nclient=%ldx%ld\n", ::GetDpiForWindow(dlg), client.right, client.bottom);
+  for (const brindel::IndicatorInfo& indicator : brindel::kIndicators) {
+    const RECT r = ClientRectOf(dlg, ::GetDlgItem(dlg, indicator.controlId));
+    std::printf("rect.%d=%ld,%ld,%ld,%ld\n", indicator.controlId, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  }
+  return 0;
+}
+
+// 32-bit pixels, top row first, 0x00RRGGBB.
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> data;
+  [[nodiscard]] std::uint32_t At(int x, int y) const { return data[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF; }
+};
+
+Pixels ReadPixels(HDC source, int x, int y, int width, int height) {
+  Pixels pixels{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+  const BITMAPINFO info = brindel::test::TopDownRgb32(width, height);
+  void* bits = nullptr;
+  HBITMAP canvas = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC memory = ::CreateCompatibleDC(source);
+  HGDIOBJ previous = ::SelectObject(memory, canvas);
+  ::BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
+  ::GdiFlush();
+  std::copy_n(static_cast<const std::uint32_t*>(bits), pixels.data.size(), pixels.data.begin());
+  ::SelectObject(memory, previous);
+  ::DeleteDC(memory);
+  ::DeleteObject(canvas);
+  return pixels;
+}
+
+// The client area (or the whole window) as it is on the screen.
+Pixels ReadClient(HWND dlg, bool frame = false) {
+  RECT area{};
+  ::GetClientRect(dlg, &area);
+  ::MapWindowPoints(dlg, nullptr, reinterpret_cast<POINT*>(&area), 2);
+  if (frame) ::GetWindowRect(dlg, &area);
+  HDC screen = ::GetDC(nullptr);
+  Pixels pixels = ReadPixels(screen, area.left, area.top, area.right - area.left, area.bottom - area.top);
+  ::ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+Pixels ReadBitmap(HMODULE module, int id) {
+  HBITMAP bitmap = static_cast<HBITMAP>(::LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  if (bitmap == nullptr) return {};
+  BITMAP info{};
+  ::GetObjectW(bitmap, sizeof info, &info);
+  HDC memory = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = ::SelectObject(memory, bitmap);
+  Pixels pixels = ReadPixels(memory, 0, 0, info.bmWidth, info.bmHeight);
+  ::SelectObject(memory, previous);
+  ::DeleteDC(memory);
+  ::DeleteObject(bitmap);
+  return pixels;
+}
+
+// Each visible indicator, where no picture above it covers it, against its
+// bitmap pixel for pixel.
+int ComparePictures(HWND dlg, const char* exe) {
+  const std::wstring path(exe, exe + std::strlen(exe));
+  HMODULE module = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (module == nullptr) return 1;
+  const UINT dpi = ::GetDpiForWindow(dlg);
+  std::printf("dpi=%u\n", dpi);
+  if (dpi != 96 && dpi != 192) {
+    ::FreeLibrary(module);
+    return 0;
+  }
+  const int idOffset = dpi == 192 ? 1000 : 0;  // the double-size drawings
+  const Pixels shown = ReadClient(dlg);
+  std::vector<RECT> above;  // visible pictures earlier in the template
+  for (const brindel::ControlTemplate& row : brindel::kBrindelDialogControls) {
+    if (row.kind != brindel::ControlKind::Picture || row.id == brindel::IDC_STATIC) continue;
+    HWND picture = ::GetDlgItem(dlg, row.id);
+    if (!::IsWindowVisible(picture)) continue;
+    const RECT r = ClientRectOf(dlg, picture);
+    const Pixels bitmap = ReadBitmap(module, row.bitmapId + idOffset);
+    int compared = 0;
+    int differing = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) {
+        const POINT p{x, y};
+        bool covered = false;
+        for (const RECT& a : above) covered = covered || ::PtInRect(&a, p);
+        if (covered || x >= shown.width || y >= shown.height) continue;
+        const int bx = x - r.left;
+        const int by = y - r.top;
+        ++compared;
+        if (bx >= bitmap.width || by >= bitmap.height || shown.At(x, y) != bitmap.At(bx, by)) ++differing;
+      }
+    }
+    std::printf("picture=%d differing=%d compared=%d area=%ld\n", row.id, differing, compared,
+                (r.right - r.left) * (r.bottom - r.top));
+    above.push_back(r);
+  }
+  ::FreeLibrary(module);
+  return 0;
+}
+
+int Capture(HWND dlg, const char* file, bool frame) {
+  const Pixels pixels = ReadClient(dlg, frame);
+  BITMAPFILEHEADER header{};
+  const BITMAPINFOHEADER info = brindel::test::TopDownRgb32(pixels.width, pixels.height).bmiHeader;
+  const auto bytes = static_cast<DWORD>(pixels.data.size() * sizeof(std::uint32_t));
+  header.bfType = 0x4D42;
+  header.bfOffBits = sizeof header + sizeof info;
+  header.bfSize = header.bfOffBits + bytes;
+  std::FILE* out = std::fopen(file, "wb");
+  if (out == nullptr) return 1;
+  std::fwrite(&header, sizeof header, 1, out);
+  std::fwrite(&info, sizeof info, 1, out);
+  std::fwrite(pixels.data.data(), 1, bytes, out);
+  return std::fclose(out) == 0 ? 0 : 1;
+}
+
+// Each picture's name as screen readers take it: the window text, read from
+// outside the program as they read it (Wine's accessibility runtime gives
+// out-of-process objects no names).
+int PrintNames(HWND dlg) {
+  for (const brindel::IndicatorInfo& indicator : brindel::kIndicators) {
+    std::array<char, 128> name{};
+    ::GetWindowTextA(::GetDlgItem(dlg, indicator.controlId), name.data(), static_cast<int>(name.size()));
+    std::printf("name.%d=%s\n", indicator.controlId, name.data());
+  }
+  return 0;
+}
 }  // namespace
 
 // As Explorer or a shortcut starts a window program: nothing to print to.
@@ -139,6 +321,8 @@ int RunDetached(const char* exe, const char* arg) {
 
 int main(int argc, char* argv[]) {
   if (argc < 2) return 2;
+  // Places and sizes in the window's own pixels, at any DPI.
+  ::SetProcessDPIAware();
   const std::string command = argv[1];
   if (command == "detached" && argc == 4) return RunDetached(argv[2], argv[3]);
   HWND dlg = command == "wait" ? WaitForBrindel() : FindBrindel();
@@ -165,6 +349,14 @@ int main(int argc, char* argv[]) {
   }
   if (command == "key" && argc == 3) return PressKey(dlg, argv[2]);
   if (command == "box") return PrintBox(dlg);
+  if (command == "focus") return PrintFocus(dlg);
+  if (command == "type" && argc == 3) return TypeKey(argv[2]);
+  if (command == "layout") return PrintLayout(dlg);
+  if (command == "pictures" && argc == 3) return ComparePictures(dlg, argv[2]);
+  if (command == "capture" && (argc == 3 || argc == 4)) {
+    return Capture(dlg, argv[2], argc == 4 && std::string(argv[3]) == "frame");
+  }
+  if (command == "names") return PrintNames(dlg);
   if (command == "box-ok") {
     HWND box = FindErrorBox();
     if (box == nullptr) return 1;

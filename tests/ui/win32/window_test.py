@@ -4,19 +4,22 @@ Wine prefix maps as a COM port: this side plays the board on the terminal's
 other end and looks at the window through window_probe.exe.
 
 Usage: window_test.py --exe brindel.exe --probe window_probe.exe --prefix DIR
-                      [--case NAME ...] [--screenshot FILE.png]
-Run it with DISPLAY set (xvfb-run -a). Exit status 0 when every case passes.
+                      [--case NAME ...] [--screenshot FILE.png] [--scaled-shots DIR]
+Run it with DISPLAY set (xvfb-run -a), on a screen that fits the window at
+200 % (1280 x 1100). Exit status 0 when every case passes.
 """
 import argparse
 import os
 import select
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import termios
 import time
 import tty
+import zlib
 
 SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts")
 COM_NUMBER = 5  # the combo box's "COM5"
@@ -26,10 +29,23 @@ GREEN, AMBER, RED, LAMPS_DARK = 1017, 1013, 1014, 1012
 WALK, DONT_WALK, PED_DARK = 1011, 132, 1016
 RUN, STOP = 1015, 1018
 
-# What each code shows (the pictures that are visible afterwards).
+# What each code shows (the pictures that are visible afterwards): one lamp
+# choice and one pedestrian choice per code, 'A' to 'L'.
 SHOWN = {
-    "A": {LAMPS_DARK, PED_DARK}, "E": {GREEN, DONT_WALK}, "I": {AMBER, WALK},
-    "K": {RED, DONT_WALK}, "L": {RED, WALK},
+    chr(ord("A") + 3 * lamp + pedestrian): {lamp_id, pedestrian_id}
+    for lamp, lamp_id in enumerate((LAMPS_DARK, GREEN, AMBER, RED))
+    for pedestrian, pedestrian_id in enumerate((PED_DARK, DONT_WALK, WALK))
+}
+PICTURE_NAMES = {
+    GREEN: "Green lamp", AMBER: "Amber lamp", RED: "Red lamp", LAMPS_DARK: "Lamps dark",
+    WALK: "Walk", DONT_WALK: "Don't walk", PED_DARK: "Pedestrian signal dark",
+}
+# Where the indicators lie at 96 DPI (x, y, width, height in client pixels),
+# the layout the artwork is drawn for.
+RECTS_96 = {
+    GREEN: (135, 302, 108, 108), AMBER: (137, 180, 108, 108), RED: (137, 60, 108, 108),
+    LAMPS_DARK: (389, 333, 108, 108), WALK: (380, 325, 125, 124),
+    DONT_WALK: (381, 325, 125, 125), PED_DARK: (381, 325, 125, 124),
 }
 
 
@@ -52,6 +68,13 @@ class Wine:
                        stderr=subprocess.DEVNULL)
         subprocess.run([os.path.join(SCRIPTS, "wine-prefix.sh"), self.prefix], check=True,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def set_dpi(self, dpi):
+        """The display scale (96 = 100 %), for a session started anew to use."""
+        subprocess.run(["wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
+                        "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=self.env, check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.start_session()
 
     def end_session(self):
         subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
@@ -138,6 +161,30 @@ class Window:
         shown = {int(x) for x in fields.get("shown", "").split(",") if x}
         return fields.get("status", ""), shown, int(fields.get("speed", "0")), int(fields.get("port", "-1"))
 
+    def fields(self, *args):
+        return dict(line.split("=", 1) for line in self.call(*args).splitlines() if "=" in line)
+
+    def layout(self):
+        fields = self.fields("layout")
+        rects = {int(k[5:]): tuple(int(v) for v in value.split(","))
+                 for k, value in fields.items() if k.startswith("rect.")}
+        return int(fields["dpi"]), fields["client"], rects
+
+    def pictures(self, exe):
+        """Per visible indicator: (differing, compared, area) pixels against its bitmap."""
+        result = {}
+        for line in self.call("pictures", exe).splitlines():
+            fields = dict(part.split("=", 1) for part in line.split() if "=" in part)
+            if "picture" in fields:
+                result[int(fields["picture"])] = (int(fields["differing"]), int(fields["compared"]),
+                                                  int(fields["area"]))
+        return result
+
+    def capture(self, path, frame=False):
+        """The client area (or whole window) as on the screen: (width, height, rows of RGB ints)."""
+        self.call("capture", "Z:" + path.replace("/", "\\"), *(["frame"] if frame else []))
+        return read_bmp(path)
+
     def wait_for(self, status=None, shown=None, timeout=5.0):
         end = time.monotonic() + timeout
         last = None
@@ -147,6 +194,52 @@ class Window:
                 return last
             time.sleep(0.1)
         raise Failure("window never showed status=%r shown=%r; last %r" % (status, shown, last))
+
+
+def read_bmp(path):
+    """A 32-bit top-down BMP as window_probe writes it."""
+    with open(path, "rb") as bmp:
+        data = bmp.read()
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height = struct.unpack_from("<ii", data, 18)
+    height = abs(height)
+    rows = [struct.unpack_from("<%dI" % width, data, offset + 4 * width * y) for y in range(height)]
+    return width, height, [[p & 0xFFFFFF for p in row] for row in rows]
+
+
+def write_png(path, image):
+    width, height, rows = image
+    raw = b"".join(b"\0" + b"".join(struct.pack(">I", p)[1:] for p in row) for row in rows)
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body
+                + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    with open(path, "wb") as png:
+        png.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                  + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def mul_div(a, b, c):
+    """a * b / c rounded half away from zero, as the platform's MulDiv (positive values)."""
+    return (a * b + c // 2) // c
+
+
+def edge_points(rect):
+    x, y, w, h = rect
+    points = [(i, y) for i in range(x, x + w)] + [(i, y + h - 1) for i in range(x, x + w)]
+    points += [(x, j) for j in range(y + 1, y + h - 1)] + [(x + w - 1, j) for j in range(y + 1, y + h - 1)]
+    return points
+
+
+def edge_difference(lit, dark, rect):
+    """Mean and worst colour difference (0..255) along the inside of a
+    picture's edges, between the window with the picture lit and dark."""
+    total, worst, count = 0, 0, 0
+    for x, y in edge_points(rect):
+        a, b = lit[2][y][x], dark[2][y][x]
+        d = max(abs(((a >> s) & 255) - ((b >> s) & 255)) for s in (0, 8, 16))
+        total, worst, count = total + d, max(worst, d), count + 1
+    return total / count, worst
 
 
 def check(condition, message):
@@ -171,6 +264,8 @@ def case_start_state(ctx):
     check(status == "", "status %r at start" % status)
     check(shown == SHOWN["A"], "pictures at start: %r" % shown)
     check(speed == 50 and port == 3, "speed %d, port index %d at start" % (speed, port))
+    names = {int(k[5:]): v for k, v in ctx.window.fields("names").items() if k.startswith("name.")}
+    check(names == PICTURE_NAMES, "the pictures' names for screen readers: %r" % names)
     ctx.window.call("key", "esc")
     check(wait_exit(program) == 0, "Esc did not end the program with status 0")
 
@@ -179,10 +274,7 @@ def case_polling(ctx):
     """RUN sends the speed, codes show their pictures, STOP closes, Enter ends."""
     program = ctx.start([])
     ctx.window.wait()
-    ctx.select_com5()
-    ctx.window.call("click", str(RUN))
-    check(ctx.board.read_byte() == 50, "RUN did not send the speed byte 50")
-    ctx.window.wait_for(status="Target Connected")
+    ctx.run_on_com5()
 
     ctx.board.send("E")
     ctx.window.wait_for(status="Target responding!", shown=SHOWN["E"])
@@ -200,6 +292,7 @@ def case_polling(ctx):
     if ctx.screenshot:
         ctx.board.send("K")
         ctx.window.wait_for(status="Target responding!", shown=SHOWN["K"])
+        check(ctx.board.read_byte() == 75, "no speed byte after 'K'")
         ctx.take_screenshot()
 
     check(not ctx.board.program_has_closed(timeout=0.5), "the port is not held open while polling")
@@ -282,8 +375,13 @@ def case_failure_box(ctx):
     time.sleep(6)  # over 50 ticks with the box up
     ctx.window.call("box-ok")
     ctx.window.wait_for(status="Target NOT responding!", timeout=3)
-    ctx.window.call("key", "esc")
-    check(wait_exit(program) == 0, "Esc did not end with status 0")
+    # The window has the activation and a control the focus again, so the
+    # keyboard's Esc (not one posted to the window) closes it.
+    focus = ctx.window.fields("focus")
+    check(focus["foreground"] == "1" and focus["focus_in_window"] == "1",
+          "after the box the window is not in front with the focus: %r" % focus)
+    ctx.window.call("type", "esc")
+    check(wait_exit(program) == 0, "Esc on the keyboard did not end with status 0 after the box")
 
 
 def case_text_in_a_box(ctx):
@@ -296,6 +394,82 @@ def case_text_in_a_box(ctx):
         check(status == 0, "window_probe detached %s: exit %d" % (arg, status))
         check(fields.get("box", "").startswith(text), "%s showed %r" % (arg, fields.get("box")))
         check(fields.get("exit") == exit_status, "%s ended with %r" % (arg, fields.get("exit")))
+
+
+def case_every_code(ctx):
+    """Every code A..L: each visible indicator shows its bitmap pixel for pixel
+    wherever no picture above it lies, and the pedestrian picture lies on top
+    of the dark lamp panel, whole."""
+    program = ctx.start([])
+    ctx.window.wait()
+    ctx.run_on_com5()
+    for code in sorted(SHOWN):
+        ctx.board.send(code)
+        ctx.window.wait_for(status="Target responding!", shown=SHOWN[code])
+        ctx.board.read_byte()
+        time.sleep(0.3)  # let the pictures' paint land
+        pictures = ctx.window.pictures(ctx.exe_path)
+        check(set(pictures) == SHOWN[code], "code %s compared %r" % (code, sorted(pictures)))
+        for picture, (differing, compared, area) in sorted(pictures.items()):
+            check(differing == 0, "code %s: %d of %d pixels of picture %d differ from its bitmap"
+                  % (code, differing, compared, picture))
+            if picture != LAMPS_DARK:
+                check(compared == area, "code %s: picture %d is covered (%d of %d pixels shown)"
+                      % (code, picture, compared, area))
+    ctx.window.call("key", "esc")
+    check(wait_exit(program) == 0, "Esc did not end with status 0")
+
+
+def case_scaled(ctx):
+    """At 125, 150 and 200 %: the window lays out at its DPI, the lit lamps land
+    on the housing (their edges match the dark picture's), and at 200 % every
+    picture is the double-size drawing pixel for pixel."""
+    try:
+        for dpi in (120, 144, 192):
+            ctx.wine.set_dpi(dpi)
+            program = ctx.start([])
+            ctx.window.wait()
+            shown_dpi, client, rects = ctx.window.layout()
+            check(shown_dpi == dpi, "the window runs at %d DPI, not %d" % (shown_dpi, dpi))
+            want = "%dx%d" % (mul_div(524, dpi, 96), mul_div(496, dpi, 96))
+            check(client == want, "at %d DPI the client area is %s, expected %s" % (dpi, client, want))
+            for picture, rect in RECTS_96.items():
+                scaled = tuple(mul_div(v, dpi, 96) for v in rect)
+                check(rects[picture] == scaled, "at %d DPI picture %d lies at %r, expected %r"
+                      % (dpi, picture, rects[picture], scaled))
+
+            ctx.run_on_com5()
+            shots = {}
+            for code in "AELH":  # dark, green, red, amber
+                ctx.board.send(code)
+                ctx.window.wait_for(status="Target responding!", shown=SHOWN[code])
+                ctx.board.read_byte()
+                time.sleep(0.3)
+                shots[code] = ctx.window.capture(os.path.join(ctx.workdir, "shot.bmp"))
+                if dpi == 192:
+                    for picture, (differing, compared, _) in ctx.window.pictures(ctx.exe_path).items():
+                        check(differing == 0, "at 200 %% picture %d: %d of %d pixels differ from its "
+                              "double-size drawing" % (picture, differing, compared))
+            for code, lamp in (("E", GREEN), ("L", RED), ("H", AMBER)):
+                mean, worst = edge_difference(shots[code], shots["A"], rects[lamp])
+                # Exact where the scale is the art's. Elsewhere the smoothing of
+                # a scaled drawing stays below these, and a lamp one pixel off
+                # its place (or more) goes above them.
+                limit = (0, 0) if dpi in (96, 192) else (3.0, 72)
+                check(mean <= limit[0] and worst <= limit[1],
+                      "at %d DPI lamp %d does not land on the housing: edge differs by %.1f on "
+                      "average, %d at worst" % (dpi, lamp, mean, worst))
+            if ctx.args.scaled_shots:
+                ctx.board.send("K")
+                ctx.window.wait_for(shown=SHOWN["K"])
+                ctx.board.read_byte()
+                time.sleep(0.3)
+                write_png(os.path.join(ctx.args.scaled_shots, "brindel-%d.png" % dpi),
+                          ctx.window.capture(os.path.join(ctx.workdir, "shot.bmp"), frame=True))
+            ctx.window.call("key", "esc")
+            check(wait_exit(program) == 0, "Esc did not end with status 0")
+    finally:
+        ctx.wine.set_dpi(96)
 
 
 def case_dropped_file(ctx):
@@ -317,6 +491,8 @@ CASES = {
     "text_in_a_box": case_text_in_a_box,
     "dropped_file": case_dropped_file,
     "demo": case_demo,
+    "every_code": case_every_code,
+    "scaled": case_scaled,
 }
 
 
@@ -328,6 +504,7 @@ class Context:
         self.workdir = workdir
         self.window = Window(wine, args.probe)
         self.screenshot = args.screenshot
+        self.exe_path = "Z:" + args.exe.replace("/", "\\")
 
     def start(self, extra):
         return self.wine.start(self.args.exe, extra, self.workdir)
@@ -337,12 +514,16 @@ class Context:
         self.window.call("select", str(COM_INDEX))
         check(self.window.state()[3] == COM_INDEX, "COM5 was not selected")
 
+    def run_on_com5(self):
+        """RUN on COM5: the speed byte 50 arrives and the window is connected."""
+        self.select_com5()
+        self.window.call("click", str(RUN))
+        check(self.board.read_byte() == 50, "RUN did not send the speed byte 50")
+        self.window.wait_for(status="Target Connected")
+
     def take_screenshot(self):
-        fields = self.window.wait()
-        x, y, w, h = (int(v) for v in fields["frame"].split(","))
         time.sleep(0.5)  # let the last paint land
-        subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y),
-                        "+repage", self.screenshot], check=True)
+        write_png(self.screenshot, self.window.capture(os.path.join(self.workdir, "shot.bmp"), frame=True))
 
 
 def main():
@@ -352,6 +533,7 @@ def main():
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--case", action="append", choices=sorted(CASES))
     parser.add_argument("--screenshot")
+    parser.add_argument("--scaled-shots", help="folder for screenshots at 125, 150 and 200 %%")
     args = parser.parse_args()
     args.exe = os.path.abspath(args.exe)
     args.probe = os.path.abspath(args.probe)

@@ -1,0 +1,160 @@
+// The window in this process: what it does when its DPI changes, and what it
+// tells screen readers about the phase. Each test runs inside the dialog's
+// own initialisation, then closes it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "brindel_dlg.h"
+#include "dib32.h"
+#include "dialog_units.h"
+#include "dpi_scaling.h"
+#include "phase_cases.h"
+#include "resource_ids.h"
+#include "state_codes.h"
+
+namespace brindel::win32 {
+namespace {
+
+class DialogUnderTest : public CBrindelDlg {
+ public:
+  explicit DialogUnderTest(std::function<void(DialogUnderTest&)> check) : m_check(std::move(check)) {}
+  [[nodiscard]] HWND Hwnd() const { return m_hWnd; }
+
+ protected:
+  BOOL OnInitDialog() override {
+    const BOOL result = CBrindelDlg::OnInitDialog();
+    m_check(*this);
+    EndDialog(IDCANCEL);
+    return result;
+  }
+
+ private:
+  std::function<void(DialogUnderTest&)> m_check;
+};
+
+void RunInWindow(const std::function<void(DialogUnderTest&)>& check) {
+  bool ran = false;
+  DialogUnderTest dlg([&](DialogUnderTest& shown) {
+    ran = true;
+    check(shown);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(ran) << "the dialog did not open";
+}
+
+// Where each indicator lies at 96 DPI (the layout the artwork is drawn for).
+struct Place {
+  int controlId;
+  int bitmapId;
+  RECT at96;
+};
+const Place kPlaces[] = {
+    {IDC_PIC_GREEN, IDB_GREEN, {135, 302, 243, 410}},    {IDC_PIC_RED, IDB_RED, {137, 60, 245, 168}},
+    {IDC_PIC_WALK, IDB_WALK, {380, 325, 505, 449}},      {IDC_PIC_DONT_WALK, IDB_DONT_WALK, {381, 325, 506, 450}},
+    {IDC_PIC_LAMPS_DARK, IDB_LAMPS_DARK, {389, 333, 497, 441}},
+};
+
+RECT ChildRect(HWND dlg, int id) {
+  RECT rect{};
+  ::GetWindowRect(::GetDlgItem(dlg, id), &rect);
+  ::MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+// The bitmap's pixels as 32-bit colours, top row first.
+std::vector<DWORD> PixelsOf(HBITMAP bitmap, SIZE& size) {
+  BITMAP info{};
+  ::GetObjectW(bitmap, sizeof info, &info);
+  size = {info.bmWidth, info.bmHeight};
+  BITMAPINFO format = test::TopDownRgb32(info.bmWidth, info.bmHeight);
+  std::vector<DWORD> pixels(static_cast<std::size_t>(info.bmWidth) * info.bmHeight);
+  HDC screen = ::GetDC(nullptr);
+  ::GetDIBits(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
+  ::ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+LONG FontHeight(HWND window) {
+  LOGFONTW font{};
+  ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font, &font);
+  return font.lfHeight;
+}
+
+// Sends the message the system sends when the window moves to a monitor of another DPI.
+void ChangeDpi(HWND dlg, int dpi, RECT suggested) {
+  ::SendMessageW(dlg, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
+
+TEST(BrindelDlgDpi, ADpiChangeMovesAndRescalesEverything) {
+  RunInWindow([](DialogUnderTest& dlg) {
+    HWND hwnd = dlg.Hwnd();
+    ASSERT_EQ(WindowDpi(hwnd), kDefaultDpi) << "run at 100 %";
+    HINSTANCE module = ::GetModuleHandleW(nullptr);
+
+    for (const int dpi : {192, 144, 96}) {
+      SCOPED_TRACE("DPI " + std::to_string(dpi));
+      ChangeDpi(hwnd, dpi, {40 + dpi, 30, 40 + dpi + 900, 930});
+      RECT frame{};
+      ::GetWindowRect(hwnd, &frame);
+      EXPECT_EQ(frame.left, 40 + dpi) << "where the system suggests";
+      EXPECT_EQ(frame.top, 30);
+      RECT client{};
+      ::GetClientRect(hwnd, &client);
+      EXPECT_EQ(client.right, ScaleForDpi(524, dpi));
+      EXPECT_EQ(client.bottom, ScaleForDpi(496, dpi));
+
+      for (const Place& place : kPlaces) {
+        const RECT r = ChildRect(hwnd, place.controlId);
+        EXPECT_EQ(r.left, ScaleForDpi(place.at96.left, dpi)) << place.controlId;
+        EXPECT_EQ(r.top, ScaleForDpi(place.at96.top, dpi)) << place.controlId;
+        EXPECT_EQ(r.right - r.left, ScaleForDpi(place.at96.right - place.at96.left, dpi)) << place.controlId;
+        EXPECT_EQ(r.bottom - r.top, ScaleForDpi(place.at96.bottom - place.at96.top, dpi)) << place.controlId;
+      }
+      // Where the scale is the art's own, each picture is that art unchanged.
+      if (dpi == 192 || dpi == 96) {
+        const int offset = dpi == 192 ? kDoubleSizeBitmapOffset : 0;
+        for (const Place& place : kPlaces) {
+          auto* shown = reinterpret_cast<HBITMAP>(
+              ::SendDlgItemMessageW(hwnd, place.controlId, STM_GETIMAGE, IMAGE_BITMAP, 0));
+          HBITMAP art = ::LoadBitmapW(module, MAKEINTRESOURCEW(place.bitmapId + offset));
+          SIZE shownSize{};
+          SIZE artSize{};
+          EXPECT_TRUE(PixelsOf(shown, shownSize) == PixelsOf(art, artSize)) << place.controlId;
+          EXPECT_EQ(shownSize.cx, artSize.cx) << place.controlId;
+          ::DeleteObject(art);
+        }
+        BITMAP background{};
+        ::GetObjectW(dlg.m_bmpBackground.get(), sizeof background, &background);
+        EXPECT_EQ(background.bmWidth, ScaleForDpi(380, dpi));
+      }
+      EXPECT_EQ(FontHeight(::GetDlgItem(hwnd, IDC_STATUS)), -::MulDiv(10, dpi, 72)) << "10 points";
+      EXPECT_EQ(FontHeight(::GetDlgItem(hwnd, IDC_RUN)), -::MulDiv(8, dpi, 72)) << "8 points";
+    }
+  });
+}
+
+TEST(BrindelDlgAccessibility, PicturesAreNamedAndThePhaseIsInWords) {
+  RunInWindow([](DialogUnderTest& dlg) {
+    for (const IndicatorInfo& indicator : kIndicators) {
+      std::array<char, 64> name{};
+      ::GetWindowTextA(dlg.GetDlgItem(indicator.controlId), name.data(), static_cast<int>(name.size()));
+      EXPECT_STREQ(name.data(), indicator.name);
+      // The name is not taken for a picture to load: the bitmap stays.
+      EXPECT_NE(::SendMessageW(dlg.GetDlgItem(indicator.controlId), STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+    }
+
+    EXPECT_EQ(dlg.PhaseText(), DescribeState({Lamp::Dark, Pedestrian::Dark}));
+    for (const test::PhaseCase& phase : test::kPhaseCases) {
+      dlg.UpdateIndicators(phase.code);
+      EXPECT_EQ(dlg.PhaseText(), DescribeState(phase.state)) << phase.code;
+    }
+  });
+}
+
+}  // namespace
+}  // namespace brindel::win32

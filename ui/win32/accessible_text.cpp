@@ -1,0 +1,56 @@
+#include "accessible_text.h"
+
+#include <initguid.h>  // the property and class IDs below are defined here
+
+#include <oleacc.h>
+
+namespace brindel::win32 {
+namespace {
+
+std::wstring Widen(const std::string& text) {
+  // The texts are ASCII; each byte is one UTF-16 unit.
+  return {text.begin(), text.end()};
+}
+
+}  // namespace
+
+void SetPictureName(HWND picture, const std::string& name) {
+  if (picture == nullptr) return;
+  const std::wstring wide = Widen(name);
+  ::DefWindowProcW(picture, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+
+AccessibleDescription::AccessibleDescription() {
+  const HRESULT started = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  m_comStarted = SUCCEEDED(started);
+  // A thread already in the other apartment kind can still create the object.
+  if (!m_comStarted && started != RPC_E_CHANGED_MODE) return;
+  void* services = nullptr;
+  if (SUCCEEDED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                   &services))) {
+    m_services.reset(static_cast<IAccPropServices*>(services));
+  }
+}
+
+AccessibleDescription::~AccessibleDescription() {
+  m_services.reset();
+  if (m_comStarted) ::CoUninitialize();
+}
+
+void AccessibleDescription::Set(HWND window, const std::string& text) {
+  if (text == m_text) return;
+  m_text = text;
+  if (m_services == nullptr || window == nullptr) return;
+  const std::wstring wide = Widen(text);
+  m_services->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_DESCRIPTION,
+                             wide.c_str());
+  ::NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, window, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void AccessibleDescription::Clear(HWND window) {
+  if (m_services == nullptr || window == nullptr) return;
+  MSAAPROPID property = PROPID_ACC_DESCRIPTION;
+  m_services->ClearHwndProps(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &property, 1);
+}
+
+}  // namespace brindel::win32

@@ -1,0 +1,44 @@
+// What screen readers read from windows that show no text of their own: the
+// name of a picture, and a description of the whole dialog.
+#pragma once
+
+#include <windows.h>
+
+#include <oleacc.h>
+
+#include <memory>
+#include <string>
+
+namespace brindel::win32 {
+
+// Gives a picture control a name. Its window text is what screen readers read
+// as the name; it is stored past the control's own handler, which would take
+// the text for the name of a picture to load.
+void SetPictureName(HWND picture, const std::string& name);
+
+// The accessible description of a window (as screen readers read it when the
+// window takes the focus), told to them as it changes. Without the
+// accessibility runtime it keeps only the text.
+class AccessibleDescription {
+ public:
+  AccessibleDescription();
+  ~AccessibleDescription();
+  AccessibleDescription(const AccessibleDescription&) = delete;
+  AccessibleDescription& operator=(const AccessibleDescription&) = delete;
+
+  void Set(HWND window, const std::string& text);
+  // Removes the description from the window; call before it is destroyed.
+  void Clear(HWND window);
+  [[nodiscard]] const std::string& Text() const { return m_text; }
+
+ private:
+  struct Release {
+    void operator()(IUnknown* object) const noexcept { object->Release(); }
+  };
+
+  bool m_comStarted = false;
+  std::unique_ptr<IAccPropServices, Release> m_services;  // released before COM ends
+  std::string m_text;
+};
+
+}  // namespace brindel::win32
