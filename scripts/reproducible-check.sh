@@ -14,6 +14,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh test
 scripts/deps.sh windows
 source=$PWD
+git rev-parse --verify --quiet HEAD >/dev/null 2>&1 ||
+  { echo "reproducible check: needs a git checkout, to build the same commit again" >&2; exit 2; }
 version=$(sed -n 's/^project(Brindel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 # Where each script leaves its artifacts, relative to the tree it builds.
