@@ -5,6 +5,11 @@
 # project's (CMakeLists.txt); cmake/debian/changelog starts with the same one.
 include(GNUInstallDirs)
 
+# Folders made by the install get these modes whatever the umask, so a
+# package built under umask 002 matches one built under 022.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 set(BRINDEL_MAINTAINER "Brindel developers <brindel-dev@users.noreply.github.com>")
 set(BRINDEL_HOMEPAGE "https://github.com/brindel/brindel")
 # Not CMAKE_INSTALL_DOCDIR: that follows the project's capitalised name.
@@ -63,6 +68,11 @@ if(CMAKE_STRIP)
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/strip_notes.cmake)
 endif()
 set(CPACK_GENERATOR DEB)
+# One package from both components: what any install gets, and the files only
+# a Debian package carries (debian_docs.cmake).
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${CMAKE_BINARY_DIR};${PROJECT_NAME};brindel;/"
+    "${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The Debian revision: the package's version is the top entry of cmake/debian/changelog.
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)

@@ -7,14 +7,18 @@ build=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev fonts-liberation 
 # The Debian package: build it (manual pages; file and dpkg-dev for Depends)
 # and check it (col renders the manual pages as text).
 packaging=(dpkg-dev file help2man man-db bsdextrautils lintian appstream desktop-file-utils)
+# The second build that every package must match byte for byte, and what
+# names the bytes when it does not (scripts/reproducible-check.sh).
+reproducible=(diffoscope-minimal)
 case "${1:-run}" in
   run) wanted=("${build[@]}") ;;
-  test) wanted=("${build[@]}" libgtest-dev clang libclang-rt-14-dev "${packaging[@]}") ;;
+  test) wanted=("${build[@]}" libgtest-dev clang libclang-rt-14-dev "${packaging[@]}" "${reproducible[@]}") ;;
   package) wanted=("${build[@]}" "${packaging[@]}") ;;
   bench) wanted=("${build[@]}" libgtest-dev libbenchmark-dev valgrind xvfb xauth imagemagick gnuplot-nox) ;;
-  # The Windows cross-build, its installer, and its tests under Wine and Xvfb.
+  # The Windows cross-build, its installer, and its tests under Wine and Xvfb
+  # (lnkinfo reads the installed Start-menu entries).
   windows) wanted=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine nsis
-                   xvfb xauth python3) ;;
+                   xvfb xauth python3 liblnk-utils) ;;
   *) echo "usage: $0 run|test|bench|package|windows" >&2; exit 2 ;;
 esac
 # The board firmware (avr-gcc) and the simulated chip that runs it (libsimavr),

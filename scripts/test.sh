@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal build, short fuzzing runs, then the
-# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# the Debian package built and checked (scripts/package-check.sh).
+# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# Windows build under Wine, the Debian package built and checked
+# (scripts/package-check.sh), and every download built a second time and
+# compared to the byte (scripts/reproducible-check.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -23,3 +25,6 @@ echo "== windows (cross-built, under Wine) =="
 scripts/windows.sh
 echo "== Debian package =="
 scripts/package-check.sh
+# Last: it builds a second copy of what the steps above built and compares.
+echo "== reproducible builds =="
+scripts/reproducible-check.sh

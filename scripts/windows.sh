@@ -1,24 +1,38 @@
 #!/usr/bin/env bash
 # Builds Brindel for 64-bit Windows and tests it under Wine:
-# build-windows/brindel.exe, its installer and zip, then every Windows test
-# (the core's, the window's under Xvfb, the installer's).
-# Usage: scripts/windows.sh [--no-tests]
+# build-windows/brindel.exe, its installer and zip with their SHA256SUMS, then
+# every Windows test (the core's, the window's under Xvfb, the installer's).
+# Usage: scripts/windows.sh [--no-tests | --packages]
+#   --no-tests  build everything, run nothing
+#   --packages  build only the program, installer and zip (no tests)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh windows
 jobs=$(nproc)
-prefix=$PWD/build-windows/wine
+build=build-windows
+prefix=$PWD/$build/wine
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The last commit's time, for every time stamp the packages carry.
+SOURCE_DATE_EPOCH=$(scripts/source-date-epoch.sh)
+export SOURCE_DATE_EPOCH
 
 echo "== windows build =="
-cmake --preset windows >/dev/null
-# Also builds the installer and the zip (ui/win32/packaging.cmake).
-cmake --build --preset windows -j"$jobs"
+if [[ "${1:-}" == "--packages" ]]; then
+  cmake --preset windows -DBRINDEL_BUILD_TESTS=OFF >/dev/null
+  cmake --build --preset windows -j"$jobs" --target brindel_packages
+else
+  cmake --preset windows -DBRINDEL_BUILD_TESTS=ON >/dev/null
+  # Also builds the installer and the zip (ui/win32/packaging.cmake).
+  cmake --build --preset windows -j"$jobs"
+fi
 # Packaging steps that live outside the build, when there are any.
 if [[ -x scripts/windows-package.sh ]]; then
   scripts/windows-package.sh
 fi
-[[ "${1:-}" == "--no-tests" ]] && exit 0
+# The sums a user checks the downloads against (README, "Checking a download").
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+(cd "$build" && sha256sum "brindel-$version-setup.exe" "brindel-$version-win64.zip" >SHA256SUMS)
+[[ "${1:-}" == "--no-tests" || "${1:-}" == "--packages" ]] && exit 0
 
 echo "== windows tests (Wine) =="
 # The prefix is made (or found) before ctest, with its output discarded.

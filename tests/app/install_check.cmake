@@ -1,35 +1,77 @@
-# Installs the build into a scratch prefix and checks the desktop layout:
-#   cmake -DBUILD_DIR=... -DPREFIX=... -DVERSION=... -P install_check.cmake
-file(REMOVE_RECURSE ${PREFIX})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+# Installs the build as a distribution's package build does (DESTDIR, prefix
+# /usr) into a scratch root and checks what lands there: exactly the files a
+# distribution wants, where GNUInstallDirs puts them, none naming the build
+# or source folder, and the installed program runs.
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DROOT=... -DVERSION=... -P install_check.cmake
+file(REMOVE_RECURSE ${ROOT})
+set(prefix /usr)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${ROOT}
+                        ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
                 RESULT_VARIABLE status OUTPUT_QUIET)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
+set(installed_root ${ROOT}${prefix})
 
-# Both programs side by side (--demo finds the board beside itself), the
-# metadata software centres read, and the licence statement under the
-# package's lower-case name.
-foreach(file bin/brindel bin/brindel-target share/applications/brindel.desktop
-             share/metainfo/io.github.brindel.Brindel.metainfo.xml share/doc/brindel/copyright)
-  if(NOT EXISTS ${PREFIX}/${file})
-    message(FATAL_ERROR "not installed: ${file}")
+# Both programs side by side (--demo finds the board beside itself), their
+# manual pages, the metadata software centres read, the licence statement
+# and README under the package's lower-case name. No test program, no chip
+# simulator or firmware, nothing only a Debian package carries.
+set(expected
+    bin/brindel
+    bin/brindel-target
+    share/applications/brindel.desktop
+    share/doc/brindel/README.md.gz
+    share/doc/brindel/copyright
+    share/icons/hicolor/<n>x<n>/apps/brindel.png
+    share/man/man1/brindel-target.1.gz
+    share/man/man1/brindel.1.gz
+    share/metainfo/io.github.brindel.Brindel.metainfo.xml)
+file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${installed_root} ${installed_root}/*)
+file(GLOB_RECURSE everything LIST_DIRECTORIES false ${ROOT}/*)
+list(LENGTH found found_count)
+list(LENGTH everything everything_count)
+if(NOT found_count EQUAL everything_count)
+  message(FATAL_ERROR "files installed outside ${prefix}: ${everything}")
+endif()
+# The icon goes under its own size, whatever that is, as long as it is square.
+set(listed)
+foreach(file IN LISTS found)
+  if(file MATCHES "^share/icons/hicolor/([0-9]+)x([0-9]+)/" AND CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2)
+    string(REGEX REPLACE "/[0-9]+x[0-9]+/" "/<n>x<n>/" file "${file}")
   endif()
+  list(APPEND listed ${file})
 endforeach()
-file(GLOB icons ${PREFIX}/share/icons/hicolor/*/apps/brindel.png)
-list(LENGTH icons icon_count)
-if(NOT icon_count EQUAL 1 OR NOT icons MATCHES "/hicolor/([0-9]+)x([0-9]+)/apps/"
-   OR NOT CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2)
-  message(FATAL_ERROR "expected one icon under hicolor/<n>x<n>/apps, found: ${icons}")
+list(SORT listed)
+list(SORT expected)
+if(NOT listed STREQUAL expected)
+  set(extra ${listed})
+  list(REMOVE_ITEM extra ${expected})
+  set(missing ${expected})
+  list(REMOVE_ITEM missing ${listed})
+  message(FATAL_ERROR "installed files differ from the expected list\n"
+                      "  not expected: ${extra}\n  missing: ${missing}")
 endif()
 
-file(STRINGS ${PREFIX}/share/applications/brindel.desktop exec REGEX "^Exec=")
+# A build or source folder inside an installed file (a run path, a debug
+# information path, a generated file) ties it to this machine.
+foreach(file IN LISTS found)
+  file(STRINGS ${installed_root}/${file} strings)
+  foreach(folder ${BUILD_DIR} ${SOURCE_DIR})
+    string(FIND "${strings}" "${folder}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${file} names the folder ${folder}")
+    endif()
+  endforeach()
+endforeach()
+
+file(STRINGS ${installed_root}/share/applications/brindel.desktop exec REGEX "^Exec=")
 if(NOT exec MATCHES "^Exec=brindel( |$)")
   message(FATAL_ERROR "the desktop entry does not start brindel: ${exec}")
 endif()
 
-execute_process(COMMAND ${PREFIX}/bin/brindel --version OUTPUT_VARIABLE out RESULT_VARIABLE status)
+execute_process(COMMAND ${installed_root}/bin/brindel --version OUTPUT_VARIABLE out RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR NOT out STREQUAL "brindel ${VERSION}\n")
   message(FATAL_ERROR "installed brindel --version: status ${status}, output '${out}'")
 endif()
-file(REMOVE_RECURSE ${PREFIX})
+file(REMOVE_RECURSE ${ROOT})

@@ -1,10 +1,32 @@
 # brindel.exe's packages, both at the top of the build tree: an NSIS installer
 # (64-bit, so "Target amd64-unicode") and a zip holding just the program.
+# Both come out byte for byte the same from the same source: no file times in
+# the installer, and the zip's one time is SOURCE_DATE_EPOCH's.
 find_program(BRINDEL_MAKENSIS makensis)
+find_package(Python3 COMPONENTS Interpreter)
 
 set(BRINDEL_EXE $<TARGET_FILE:brindel>)
 set(BRINDEL_INSTALLER ${CMAKE_BINARY_DIR}/brindel-${PROJECT_VERSION}-setup.exe)
 set(BRINDEL_ZIP ${CMAKE_BINARY_DIR}/brindel-${PROJECT_VERSION}-win64.zip)
+
+# Settings > Apps shows the publisher and web address the AppStream file gives.
+file(STRINGS ${BRINDEL_RES_DIR}/io.github.brindel.Brindel.metainfo.xml _brindel_metainfo
+     REGEX "<developer_name>|<url type=\"homepage\">")
+string(REGEX MATCH "<developer_name>([^<]*)<" _ "${_brindel_metainfo}")
+set(BRINDEL_PUBLISHER "${CMAKE_MATCH_1}")
+string(REGEX MATCH "<url type=\"homepage\">([^<]*)<" _ "${_brindel_metainfo}")
+set(BRINDEL_HOMEPAGE "${CMAKE_MATCH_1}")
+if(NOT BRINDEL_PUBLISHER OR NOT BRINDEL_HOMEPAGE)
+  message(FATAL_ERROR "no developer_name or homepage URL in res/io.github.brindel.Brindel.metainfo.xml")
+endif()
+
+# The zip's time stamp: the last commit's. Kept in a file that changes only
+# with it, so a new commit rewrites the zip and nothing else does.
+execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/source-date-epoch.sh
+                OUTPUT_VARIABLE BRINDEL_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
+set(_brindel_epoch_file ${CMAKE_CURRENT_BINARY_DIR}/source_date_epoch)
+file(CONFIGURE OUTPUT ${_brindel_epoch_file} CONTENT "${BRINDEL_SOURCE_DATE_EPOCH}\n")
 
 # The .nsi names the program through a generator expression, so it is written
 # in two steps: configure, then generate at build-system time.
@@ -12,18 +34,24 @@ configure_file(installer.nsi.in ${CMAKE_CURRENT_BINARY_DIR}/installer.nsi.config
 file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/installer.nsi
      INPUT ${CMAKE_CURRENT_BINARY_DIR}/installer.nsi.configured)
 
-add_custom_command(OUTPUT ${BRINDEL_ZIP}
-  COMMAND ${CMAKE_COMMAND} -E rm -f ${BRINDEL_ZIP}
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${BRINDEL_ZIP} --format=zip -- $<TARGET_FILE_NAME:brindel>
-  WORKING_DIRECTORY $<TARGET_FILE_DIR:brindel>
-  DEPENDS brindel
-  COMMENT "Zipping brindel.exe")
-set(brindel_packages ${BRINDEL_ZIP})
+set(brindel_packages)
+if(Python3_Interpreter_FOUND)
+  add_custom_command(OUTPUT ${BRINDEL_ZIP}
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${BRINDEL_SOURCE_DATE_EPOCH}
+            ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/write_zip.py ${BRINDEL_ZIP} ${BRINDEL_EXE}
+    DEPENDS brindel ${PROJECT_SOURCE_DIR}/cmake/write_zip.py ${_brindel_epoch_file}
+    COMMENT "Zipping brindel.exe"
+    VERBATIM)
+  list(APPEND brindel_packages ${BRINDEL_ZIP})
+else()
+  message(STATUS "python3 not found: no zip is built")
+endif()
 
 if(BRINDEL_MAKENSIS)
   add_custom_command(OUTPUT ${BRINDEL_INSTALLER}
     COMMAND ${BRINDEL_MAKENSIS} -V2 -NOCD ${CMAKE_CURRENT_BINARY_DIR}/installer.nsi
     DEPENDS brindel ${CMAKE_CURRENT_BINARY_DIR}/installer.nsi ${BRINDEL_RES_DIR}/brindel.ico
+            ${PROJECT_SOURCE_DIR}/LICENSE
     COMMENT "Building the installer with NSIS")
   list(APPEND brindel_packages ${BRINDEL_INSTALLER})
 else()

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Builds every download a second time and checks that it comes out byte for
+# byte the same as the first: the Debian package, brindel.exe, the Windows zip
+# and installer, and the board firmware. The second build runs in another
+# folder (a fresh clone of this commit, with any uncommitted changes), at a
+# later time, under another umask, locale and time zone, without ccache. On a
+# difference, diffoscope shows where it lies.
+# The first builds are the test command's own (build-package, build-windows,
+# build), only brought up to date here: after the test command, nothing is
+# left to build in them.
+# Usage: scripts/reproducible-check.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh test
+scripts/deps.sh windows
+source=$PWD
+git rev-parse --verify --quiet HEAD >/dev/null 2>&1 ||
+  { echo "reproducible check: needs a git checkout, to build the same commit again" >&2; exit 2; }
+version=$(sed -n 's/^project(Brindel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+
+# Where each script leaves its artifacts, relative to the tree it builds.
+artifacts=(
+  "build-package/brindel_$version-1_$(dpkg --print-architecture).deb"
+  build-windows/brindel.exe
+  "build-windows/brindel-$version-win64.zip"
+  "build-windows/brindel-$version-setup.exe"
+  build/firmware/brindel-board.hex
+)
+
+# The first builds keep the test command's configuration (tests and all); the
+# second builds only what ships. The firmware comes from the default build.
+build_all() {
+  scripts/package.sh >/dev/null
+  scripts/windows.sh "$1"
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target brindel_firmware
+}
+
+echo "== first build (the test command's, brought up to date) =="
+build_all --no-tests
+
+scratch=$(mktemp -d /tmp/brindel-rebuild.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+# Another folder, and a deeper one: a path that slips into a file shows.
+rebuild=$scratch/second/copy/brindel
+git clone --quiet --shared --no-checkout "$source" "$rebuild"
+git -C "$rebuild" checkout --quiet --detach "$(git rev-parse HEAD)"
+if [[ -n "$(git status --porcelain)" ]]; then
+  echo "note: uncommitted changes are copied into the second build"
+  git diff HEAD --binary | (cd "$rebuild" && git apply --allow-empty --binary)
+  git ls-files --others --exclude-standard -z | tar --null -T - -cf - | tar -C "$rebuild" -xf -
+fi
+
+echo "== second build in $rebuild =="
+# What may differ between two honest builds. The time differs by itself.
+locale=C.UTF-8
+[[ "${LC_ALL:-${LANG:-}}" == "C.UTF-8" ]] && locale=C
+mask=0002
+[[ $(umask) == 0002 ]] && mask=0022
+(
+  cd "$rebuild"
+  umask "$mask"
+  export LC_ALL=$locale LANG=$locale TZ=Pacific/Auckland CCACHE_DISABLE=1
+  unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER SOURCE_DATE_EPOCH
+  build_all --packages
+) >"$scratch/second-build.log" 2>&1 || {
+  tail -n 40 "$scratch/second-build.log"
+  echo "reproducible check: the second build failed" >&2
+  exit 1
+}
+
+echo "== comparing =="
+status=0
+for artifact in "${artifacts[@]}"; do
+  if cmp -s "$artifact" "$rebuild/$artifact"; then
+    echo "same      $(sha256sum "$artifact" | cut -c1-16)  $artifact"
+  else
+    echo "DIFFERENT $artifact"
+    diffoscope --no-progress "$artifact" "$rebuild/$artifact" | head -n 300 || true
+    status=1
+  fi
+done
+((status == 0)) && echo "reproducible check passed: ${#artifacts[@]} artifacts"
+exit "$status"
