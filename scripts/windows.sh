@@ -21,13 +21,16 @@ if [[ "${1:-}" == "--packages" ]]; then
   cmake --preset windows -DBRINDEL_BUILD_TESTS=OFF >/dev/null
   cmake --build --preset windows -j"$jobs" --target brindel_packages
 else
-  cmake --preset windows -DBRINDEL_BUILD_TESTS=ON >/dev/null
+  # The Linux build's simulated chip and firmware, when there is one (the test
+  # command builds it first): the Windows window is then tested against them.
+  board=()
+  firmware_elf=$(sed -n 's/^BRINDEL_FIRMWARE_ELF:INTERNAL=//p' build/CMakeCache.txt 2>/dev/null || true)
+  if [[ -x build/brindel-board-sim && -f "$firmware_elf" ]]; then
+    board=(-DBRINDEL_BOARD_SIM="$PWD/build/brindel-board-sim" -DBRINDEL_BOARD_FIRMWARE="$firmware_elf")
+  fi
+  cmake --preset windows -DBRINDEL_BUILD_TESTS=ON "${board[@]}" >/dev/null
   # Also builds the installer and the zip (ui/win32/packaging.cmake).
   cmake --build --preset windows -j"$jobs"
-fi
-# Packaging steps that live outside the build, when there are any.
-if [[ -x scripts/windows-package.sh ]]; then
-  scripts/windows-package.sh
 fi
 # The sums a user checks the downloads against (README, "Checking a download").
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
