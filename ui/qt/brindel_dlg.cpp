@@ -12,6 +12,7 @@
 #include "drop_down_combo.h"
 #include "load_bitmap.h"
 #include "resource_paths.h"
+#include "main_dialog_exchange.h"
 #include "startup_values.h"
 #include "state_codes.h"
 
@@ -54,20 +55,7 @@ void CBrindelDlg::ConnectHandlers() {
   }
 }
 
-void CBrindelDlg::DoDataExchange(CDataExchange& dx) {
-  DDX_Control(dx, IDC_PIC_GREEN, m_picGreen);
-  DDX_Control(dx, IDC_PIC_RED, m_picRed);
-  DDX_Control(dx, IDC_PIC_AMBER, m_picAmber);
-  DDX_Control(dx, IDC_PIC_WALK, m_picWalk);
-  DDX_Control(dx, IDC_PIC_DONT_WALK, m_picDontWalk);
-  DDX_Control(dx, IDC_PIC_PED_DARK, m_picPedDark);
-  DDX_Control(dx, IDC_PIC_LAMPS_DARK, m_picLampsDark);
-  DDX_Text(dx, IDC_STATUS, m_strStatus);
-  DDX_Slider(dx, IDC_SPEED, m_nSpeed);
-  DDX_Control(dx, IDC_SPEED, m_sliderSpeed);
-  DDX_Control(dx, IDC_PORT, m_comboPort);
-  DDX_Control(dx, IDC_STATUS, m_staticStatus);
-}
+void CBrindelDlg::DoDataExchange(CDataExchange& dx) { ExchangeMainDialog(*this, dx); }
 
 void CBrindelDlg::UpdateData(bool saveAndValidate) {
   CDataExchange dx{m_controls, saveAndValidate};
