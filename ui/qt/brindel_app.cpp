@@ -31,7 +31,7 @@ bool CBrindelApp::InitInstance() {
 
   // The help command (F1) has no equivalent: there is no help file to show.
 
-  RunMainDialog<CBrindelDlg>(m_pMainWnd, m_bDemo);
+  RunMainDialog<CBrindelDlg>();
   return false;
 }
 

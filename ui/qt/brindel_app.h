@@ -2,11 +2,13 @@
 // main dialog modally and ends the program when it closes.
 #pragma once
 
+#include "brindel_start.h"
+
 class QWidget;
 
 namespace brindel {
 
-class CBrindelApp {
+class CBrindelApp : public CBrindelAppBase<QWidget> {
  public:
   // Runs before main, so it touches nothing of Qt: a QApplication needs argc
   // and argv and must exist before any widget. main() builds the QApplication
@@ -25,14 +27,6 @@ class CBrindelApp {
   // InitInstance and, since it returns false, straight on to ExitInstance.
   int RunApplication();
 
-  // --demo: the simulated board inside the program answers on every COM name.
-  void SetDemo(bool demo) { m_bDemo = demo; }
-
-  // The dialog while it runs; nothing before and after.
-  QWidget* m_pMainWnd = nullptr;
-
- private:
-  bool m_bDemo = false;
 };
 
 extern CBrindelApp theApp;

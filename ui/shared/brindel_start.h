@@ -23,18 +23,32 @@ class StartHost {
   virtual int RunWindow(const CommandLine& commandLine) = 0;
 };
 
-// The main dialog's modal run, the same in both application objects: with
-// --demo the simulated board answers on every COM name (a SerPort in
-// Kandrel.ini still replaces the port name at RUN and so still wins), and
-// the dialog is the main window while it runs.
-template <typename Dialog, typename Window>
-void RunMainDialog(Window*& mainWindow, bool demo) {
-  Dialog dlg;
-  if (demo) dlg.m_comm.SetComLine(DemoLineSource());
-  mainWindow = &dlg;
-  dlg.DoModal();  // OK or Cancel: either way the program ends
-  mainWindow = nullptr;
-}
+// What both application objects hold and how they run the main dialog.
+template <typename Window>
+class CBrindelAppBase {
+ public:
+  // --demo: the simulated board inside the program answers on every COM name.
+  void SetDemo(bool demo) { m_bDemo = demo; }
+
+  // The dialog while it runs; nothing before and after.
+  Window* m_pMainWnd = nullptr;
+
+ protected:
+  // The main dialog's modal run: with --demo the simulated board answers on
+  // every COM name (a SerPort in Kandrel.ini still replaces the port name at
+  // RUN and so still wins).
+  template <typename Dialog>
+  void RunMainDialog() {
+    Dialog dlg;
+    if (m_bDemo) dlg.m_comm.SetComLine(DemoLineSource());
+    m_pMainWnd = &dlg;
+    dlg.DoModal();  // OK or Cancel: either way the program ends
+    m_pMainWnd = nullptr;
+  }
+
+ private:
+  bool m_bDemo = false;
+};
 
 // args: the arguments after the program name. Returns the exit status.
 int BrindelStart(const std::vector<std::string>& args, const CommandLineDialect& dialect, StartHost& host);

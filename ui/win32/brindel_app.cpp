@@ -26,7 +26,7 @@ bool CBrindelApp::InitInstance() {
   // No ActiveX controls are hosted and no profile values are stored, so the
   // control-container support and the registry key name have nothing to do.
 
-  RunMainDialog<CBrindelDlg>(m_pMainWnd, m_bDemo);
+  RunMainDialog<CBrindelDlg>();
   return false;
 }
 

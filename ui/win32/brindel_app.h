@@ -2,22 +2,16 @@
 // dialog modally and ends the program when it closes.
 #pragma once
 
+#include "brindel_start.h"
+
 namespace brindel::win32 {
 
 class CDialog;
 
-class CBrindelApp {
+class CBrindelApp : public CBrindelAppBase<CDialog> {
  public:
   // False in every case: no message loop follows the dialog's own.
   bool InitInstance();
-
-  // --demo: the simulated board inside the program answers on every COM port.
-  void SetDemo(bool demo) { m_bDemo = demo; }
-
-  CDialog* m_pMainWnd = nullptr;
-
- private:
-  bool m_bDemo = false;
 };
 
 extern CBrindelApp theApp;
