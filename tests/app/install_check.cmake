@@ -54,16 +54,19 @@ if(NOT listed STREQUAL expected)
 endif()
 
 # A build or source folder inside an installed file (a run path, a debug
-# information path, a generated file) ties it to this machine.
-foreach(file IN LISTS found)
-  file(STRINGS ${installed_root}/${file} strings)
-  foreach(folder ${BUILD_DIR} ${SOURCE_DIR})
-    string(FIND "${strings}" "${folder}" at)
-    if(NOT at EQUAL -1)
-      message(FATAL_ERROR "${file} names the folder ${folder}")
-    endif()
+# information path, a generated file) ties it to this machine. A sanitized
+# build is never shipped, and its checks carry source paths of their own.
+if(NOT SANITIZED)
+  foreach(file IN LISTS found)
+    file(STRINGS ${installed_root}/${file} strings)
+    foreach(folder ${BUILD_DIR} ${SOURCE_DIR})
+      string(FIND "${strings}" "${folder}" at)
+      if(NOT at EQUAL -1)
+        message(FATAL_ERROR "${file} names the folder ${folder}")
+      endif()
+    endforeach()
   endforeach()
-endforeach()
+endif()
 
 file(STRINGS ${installed_root}/share/applications/brindel.desktop exec REGEX "^Exec=")
 if(NOT exec MATCHES "^Exec=brindel( |$)")

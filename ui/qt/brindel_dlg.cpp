@@ -42,16 +42,17 @@ int CBrindelDlg::DoModal() { return exec(); }
 // The tick, RUN, STOP, Close and the port list, each to its handler.
 void CBrindelDlg::ConnectHandlers() {
   connect(&m_tickTimer, &QTimer::timeout, this, [this] { OnTimer(kTickTimerId); });
-  const auto onClick = [this](int controlId, void (CBrindelDlg::*handler)()) {
+  const auto onClick = [this](int controlId, auto handler) {
     if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(controlId)))
       connect(button, &QAbstractButton::clicked, this, handler);
   };
-  onClick(IDC_RUN, &CBrindelDlg::OnRun);
-  onClick(IDC_STOP, &CBrindelDlg::OnStop);
-  onClick(IDOK, &CBrindelDlg::OnOK);
+  // Lambdas: OnRun and OnStop belong to a base that is no QObject.
+  onClick(IDC_RUN, [this] { OnRun(); });
+  onClick(IDC_STOP, [this] { OnStop(); });
+  onClick(IDOK, [this] { OnOK(); });
   if (auto* combo = qobject_cast<DropDownComboBox*>(GetDlgItem(IDC_PORT))) {
-    connect(combo, &QComboBox::currentIndexChanged, this, &CBrindelDlg::OnSelchangePort);
-    connect(combo, &DropDownComboBox::droppingDown, this, &CBrindelDlg::OnDropdownPort);
+    connect(combo, &QComboBox::currentIndexChanged, this, [this] { OnSelchangePort(); });
+    connect(combo, &DropDownComboBox::droppingDown, this, [this] { OnDropdownPort(); });
   }
 }
 
