@@ -15,7 +15,6 @@ uint16_t board_phase_ms(uint8_t speed) {
 void board_exchange_init(struct board_exchange* exchange) {
   exchange->owed = 0;
   exchange->heard = 0;
-  exchange->resent = 0;
   exchange->draining = 0;
   exchange->answered = 0;
   exchange->silence_ms = 0;
@@ -23,7 +22,6 @@ void board_exchange_init(struct board_exchange* exchange) {
 
 uint8_t board_exchange_receive(struct board_exchange* exchange) {
   exchange->heard = 1;
-  exchange->resent = 0;
   exchange->silence_ms = 0;
   if (exchange->owed > 0) --exchange->owed;
   if (exchange->draining) {
@@ -43,9 +41,9 @@ uint8_t board_exchange_wait(struct board_exchange* exchange, uint16_t ms) {
     exchange->owed = 0;
     return 1;
   }
-  if (exchange->resent || exchange->silence_ms < BRINDEL_SILENCE_BEFORE_RESEND_MS) return 0;
   /* Once per silence: a program that stopped polling finds no pile of codes. */
-  exchange->resent = 1;
+  const uint8_t resent = exchange->draining && !exchange->answered;
+  if (resent || exchange->silence_ms < BRINDEL_SILENCE_BEFORE_RESEND_MS) return 0;
   exchange->draining = 1;
   exchange->answered = 0;
   return 1;

@@ -34,9 +34,9 @@ uint16_t board_phase_ms(uint8_t speed);
 struct board_exchange {
   uint8_t owed;        /* codes sent and not yet answered */
   uint8_t heard;       /* a byte has arrived: silences count from now on */
-  uint8_t resent;      /* the code went out again in this silence */
   uint8_t draining;    /* since the resend: bytes get no code until quiet */
-  uint8_t answered;    /* a byte came while draining */
+  uint8_t answered;    /* a byte came while draining (until then, the resend
+                          is the latest code of this silence) */
   uint16_t silence_ms; /* since the latest byte in or code out */
 };
 
