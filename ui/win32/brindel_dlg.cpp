@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include <optional>
 #include <string>
 
 #include "box_while_disabled.h"
@@ -190,8 +189,6 @@ void CBrindelDlg::OnDropdownPort() {
 
 void CBrindelDlg::UpdateIndicators(signed char code) {
   brindel::UpdateIndicators(static_cast<IndicatorHost&>(*this), code);
-  // The phase in words for screen readers, which the pictures cannot give.
-  if (const std::optional<SignalState> state = DecodeState(code)) m_phase.Set(m_hWnd, DescribeState(*state));
 }
 
 void CBrindelDlg::SetTimer(unsigned timerId, int periodMs) {
@@ -207,6 +204,8 @@ void CBrindelDlg::PushMembersToControls() { UpdateData(false); }
 void CBrindelDlg::ShowIndicator(Indicator indicator, bool show) {
   ::ShowWindow(GetDlgItem(PictureOf(indicator).controlId), show ? SW_SHOWNORMAL : SW_HIDE);
 }
+
+void CBrindelDlg::PhaseShown(const SignalState& state) { m_phase.Set(m_hWnd, DescribeState(state)); }
 
 void CBrindelDlg::ShowMessageBox(const MessageBoxRequest& request) {
   std::string text = request.text;

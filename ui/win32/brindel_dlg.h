@@ -65,6 +65,9 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   int GetSliderPos() override;
   void PushMembersToControls() override;
   void ShowIndicator(Indicator indicator, bool show) override;
+  // The phase in words for screen readers, which the pictures cannot give;
+  // polled codes reach it too, as they come through the same rule.
+  void PhaseShown(const SignalState& state) override;
   // MessageBoxHost
   void ShowMessageBox(const MessageBoxRequest& request) override;
 

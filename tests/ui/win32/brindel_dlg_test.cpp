@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,43 @@ TEST(BrindelDlgAccessibility, PicturesAreNamedAndThePhaseIsInWords) {
       dlg.UpdateIndicators(phase.code);
       EXPECT_EQ(dlg.PhaseText(), DescribeState(phase.state)) << phase.code;
     }
+  });
+}
+
+// A line in the process that answers each read with the code set last.
+class CodeLine : public platform::InProcessLine {
+ public:
+  explicit CodeLine(char* code) : m_code(code) {}
+  platform::ReadResult Read(std::span<std::uint8_t> buffer) override {
+    platform::ReadResult result;
+    if (*m_code != 0 && !buffer.empty()) {
+      buffer[0] = static_cast<std::uint8_t>(*m_code);
+      result.count = 1;
+    }
+    return result;
+  }
+  void Write(std::span<const std::uint8_t> /*bytes*/) override {}
+
+ private:
+  char* m_code;
+};
+
+// Codes that polling brings in reach the words too, not only those the
+// window applies itself.
+TEST(BrindelDlgAccessibility, PolledCodesGiveThePhaseInWords) {
+  RunInWindow([](DialogUnderTest& dlg) {
+    char code = 0;
+    dlg.m_comm.SetComLine([&code](platform::OpenFailure*) {
+      return platform::CommHandle::Attach(std::make_unique<CodeLine>(&code));
+    });
+    dlg.m_comm.m_strPort = "Com4";
+    dlg.OnRun();
+    for (const test::PhaseCase& phase : test::kPhaseCases) {
+      code = phase.code;
+      dlg.OnTimer(kTickTimerId);
+      EXPECT_EQ(dlg.PhaseText(), DescribeState(phase.state)) << phase.code;
+    }
+    dlg.OnStop();
   });
 }
 
