@@ -11,8 +11,8 @@
 #include "dialog_fonts.h"
 #include "drop_down_combo.h"
 #include "load_bitmap.h"
-#include "resource_paths.h"
 #include "main_dialog_exchange.h"
+#include "resource_paths.h"
 #include "startup_values.h"
 #include "state_codes.h"
 

@@ -3,7 +3,6 @@
 // rules come from TargetPolling; this class supplies the window they drive.
 #pragma once
 
-#include <array>
 #include <functional>
 #include <string>
 #include <vector>

@@ -9,9 +9,9 @@
 #include "dialog_template.h"
 #include "dialog_template_win32.h"
 #include "dpi_scaling.h"
+#include "main_dialog_exchange.h"
 #include "port_combo.h"
 #include "port_list.h"
-#include "main_dialog_exchange.h"
 #include "startup_values.h"
 #include "state_codes.h"
 
