@@ -10,7 +10,6 @@ Usage: chip_wine_test.py --exe brindel.exe --probe window_probe.exe
                          --firmware brindel-board.elf
 Run it with DISPLAY set (xvfb-run -a). Exit status 0 when it passes.
 """
-import argparse
 import os
 import shutil
 import subprocess
@@ -103,17 +102,11 @@ def run(args, wine, chip, workdir):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--prefix", required=True)
+    parser = win.window_test_arguments()
     parser.add_argument("--board-sim", required=True)
     parser.add_argument("--firmware", required=True)
-    args = parser.parse_args()
-    args.exe = os.path.abspath(args.exe)
-    args.probe = os.path.abspath(args.probe)
-    if not os.environ.get("DISPLAY"):
-        print("chip_wine_test: no DISPLAY; run it under xvfb-run -a", file=sys.stderr)
+    args = win.parse_with_a_display(parser, "chip_wine_test")
+    if args is None:
         return 2
 
     wine = win.Wine(os.path.abspath(args.prefix))

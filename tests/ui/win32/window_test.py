@@ -627,20 +627,35 @@ class Context:
         write_png(self.screenshot, self.window.capture(os.path.join(self.workdir, "shot.bmp"), frame=True))
 
 
-def main():
+def window_test_arguments():
+    """The arguments every test of the window under Wine takes."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--probe", required=True)
     parser.add_argument("--prefix", required=True)
-    parser.add_argument("--case", action="append", choices=sorted(CASES))
-    parser.add_argument("--screenshot")
-    parser.add_argument("--scaled-shots", help="folder for screenshots at 125, 150 and 200 %%")
-    parser.add_argument("--list-screenshot", help="the screen with the port list dropped down")
+    return parser
+
+
+def parse_with_a_display(parser, name):
+    """The arguments with the programs' paths made absolute; None, said why,
+    where no X display is there to show the window on."""
     args = parser.parse_args()
     args.exe = os.path.abspath(args.exe)
     args.probe = os.path.abspath(args.probe)
     if not os.environ.get("DISPLAY"):
-        print("window_test: no DISPLAY; run it under xvfb-run -a", file=sys.stderr)
+        print("%s: no DISPLAY; run it under xvfb-run -a" % name, file=sys.stderr)
+        return None
+    return args
+
+
+def main():
+    parser = window_test_arguments()
+    parser.add_argument("--case", action="append", choices=sorted(CASES))
+    parser.add_argument("--screenshot")
+    parser.add_argument("--scaled-shots", help="folder for screenshots at 125, 150 and 200 %%")
+    parser.add_argument("--list-screenshot", help="the screen with the port list dropped down")
+    args = parse_with_a_display(parser, "window_test")
+    if args is None:
         return 2
 
     wine = Wine(os.path.abspath(args.prefix))
