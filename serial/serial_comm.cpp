@@ -41,10 +41,7 @@ std::string CSerialComm::ReadPortSetting() const {
 
 CommHandle CSerialComm::OpenConfigured(const std::string& path, bool inProcess, OpenFailure* failure) const {
   CommHandle handle = inProcess ? m_comLine(failure) : OpenDevice(path, failure);
-  if (!handle) {
-    if (inProcess && failure != nullptr) failure->devicePath = path;
-    return handle;
-  }
+  if (!handle) return handle;
   // Only the fields the target needs change; the rest stay as the driver had them.
   LineSettings line;
   GetCommState(handle, line);
@@ -67,7 +64,8 @@ bool CSerialComm::OpenPort() {
   OpenFailure failure;
   m_hComm = OpenConfigured(path, inProcess, &failure);
   if (!m_hComm) {
-    failure.devicePath = ShownPortName(port, failure.devicePath);
+    // An in-process line has no device path: it goes by the port's name.
+    failure.devicePath = ShownPortName(port, inProcess ? port : failure.devicePath);
     const MessageBoxRequest request{kOpenErrorText, kOpenErrorCaption, DescribeOpenFailure(failure)};
     // Ticks go on while the box is up; they find no handle until it closes.
     m_bOpening = true;
