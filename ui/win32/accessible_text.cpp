@@ -4,15 +4,9 @@
 
 #include <oleacc.h>
 
+#include "wide_text.h"
+
 namespace brindel::win32 {
-namespace {
-
-std::wstring Widen(const std::string& text) {
-  // The texts are ASCII; each byte is one UTF-16 unit.
-  return {text.begin(), text.end()};
-}
-
-}  // namespace
 
 void SetPictureName(HWND picture, const std::string& name) {
   if (picture == nullptr) return;

@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "wide_text.h"
+
 namespace brindel::win32 {
 namespace {
 
 constexpr int kTextMargin = 8;  // pixels around a line's text in the list
-
-std::wstring Widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
-}
 
 std::wstring ItemText(HWND combo, int index) {
   const auto length = ::SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
