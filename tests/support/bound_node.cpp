@@ -1,6 +1,7 @@
 #include "bound_node.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -11,7 +12,21 @@ namespace brindel::test {
 
 namespace {
 constexpr int kNumbersTried = 200;
+
+// Binds are made in this process's own mount namespace, so a test that is
+// killed before its destructors run leaves no adapter mounted behind it for
+// the next run to find (only an empty file, which no port list shows).
+// Returns why it failed, or nothing.
+std::string KeepMountsToThisProcess() {
+  static const std::string error = [] {
+    if (::unshare(CLONE_NEWNS) != 0) return std::string("cannot unshare mounts: ") + std::strerror(errno);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return std::string("cannot make mounts private: ") + std::strerror(errno);
+    return std::string();
+  }();
+  return error;
 }
+}  // namespace
 
 BoundNode::BoundNode(const std::filesystem::path& device, const std::filesystem::path& folder, const std::string& name,
                      int firstNumber) {
@@ -32,6 +47,7 @@ BoundNode::BoundNode(const std::filesystem::path& device, const std::filesystem:
     error_ = "cannot make " + path_.string() + ": " + std::strerror(errno);
     return;
   }
+  if (error_ = KeepMountsToThisProcess(); !error_.empty()) return;
   if (::mount(device.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
     error_ = "cannot bind " + device.string() + " onto " + path_.string() + ": " + std::strerror(errno);
     return;

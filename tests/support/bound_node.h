@@ -2,7 +2,9 @@
 // plugged in: an empty file with a device bind-mounted onto it. A node made
 // with mknod for a pseudo-terminal's numbers cannot be opened (the kernel
 // answers EIO outside its own pts file system); a bind mount can. Needs the
-// right to mount (root); Bound() says whether it worked.
+// right to mount (root); Bound() says whether it worked. The mount lives in
+// the process's own mount namespace: the calling thread, and what it starts
+// afterwards, see it; nothing outside the test does.
 #pragma once
 
 #include <filesystem>
