@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -241,7 +242,10 @@ Pixels ReadBitmap(HMODULE module, int id) {
 int ComparePictures(HWND dlg, const char* exe) {
   const std::wstring path(exe, exe + std::strlen(exe));
   HMODULE module = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  if (module == nullptr) return 1;
+  if (module == nullptr) {
+    std::fprintf(stderr, "window_probe: cannot load %s: error %lu\n", exe, ::GetLastError());
+    return 1;
+  }
   const UINT dpi = ::GetDpiForWindow(dlg);
   std::printf("dpi=%u\n", dpi);
   if (dpi != 96 && dpi != 192) {
@@ -288,11 +292,18 @@ int Capture(HWND dlg, const char* file, bool frame) {
   header.bfOffBits = sizeof header + sizeof info;
   header.bfSize = header.bfOffBits + bytes;
   std::FILE* out = std::fopen(file, "wb");
-  if (out == nullptr) return 1;
+  if (out == nullptr) {
+    std::fprintf(stderr, "window_probe: cannot write %s: %s\n", file, std::strerror(errno));
+    return 1;
+  }
   std::fwrite(&header, sizeof header, 1, out);
   std::fwrite(&info, sizeof info, 1, out);
   std::fwrite(pixels.data.data(), 1, bytes, out);
-  return std::fclose(out) == 0 ? 0 : 1;
+  if (std::fclose(out) != 0) {
+    std::fprintf(stderr, "window_probe: cannot write %s: %s\n", file, std::strerror(errno));
+    return 1;
+  }
+  return 0;
 }
 
 // Each picture's name as screen readers take it: the window text, read from

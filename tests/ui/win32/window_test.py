@@ -87,9 +87,13 @@ class Wine:
                                 stderr=subprocess.DEVNULL)
 
     def run(self, exe, args, timeout=30):
+        status, out, _ = self.run_with_errors(exe, args, timeout)
+        return status, out
+
+    def run_with_errors(self, exe, args, timeout=30):
         done = subprocess.run(["wine", exe] + args, env=self.env, stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, timeout=timeout)
-        return done.returncode, done.stdout.replace("\r", "")
+        return done.returncode, done.stdout.replace("\r", ""), done.stderr.replace("\r", "")
 
 
 class Board:
@@ -148,12 +152,34 @@ class Window:
     def __init__(self, wine, probe):
         self.wine = wine
         self.probe = probe
+        self.program = None  # the brindel.exe the window belongs to, once started
 
     def call(self, *args):
-        status, out = self.wine.run(self.probe, list(args))
+        status, out, errors = self.wine.run_with_errors(self.probe, list(args))
+        if status != 0 and self.program_runs():
+            # Now and then (twice in some thirty full runs) a probe call has
+            # failed under Wine with the program still running, and passed
+            # when repeated. Such a call is tried once more, and said.
+            first = self.failure_text(args, status, errors)
+            time.sleep(0.5)
+            status, out, errors = self.wine.run_with_errors(self.probe, list(args))
+            if status == 0:
+                print("NOTE %s; passed when retried" % first)
         if status != 0:
-            raise Failure("window_probe %s: exit %d" % (" ".join(args), status))
+            raise Failure(self.failure_text(args, status, errors))
         return out
+
+    def program_runs(self):
+        return self.program is None or self.program.poll() is None
+
+    def failure_text(self, args, status, errors):
+        # What the probe said, and whether the program is gone (a crash).
+        said = " | ".join(errors.splitlines()[-3:])
+        fate = ""
+        if self.program is not None:
+            ended = self.program.poll()
+            fate = "; the program still runs" if ended is None else "; the program ended with status %d" % ended
+        return "window_probe %s: exit %d%s%s" % (" ".join(args), status, " (%s)" % said if said else "", fate)
 
     def wait(self):
         fields = dict(line.split("=", 1) for line in self.call("wait").splitlines() if "=" in line)
@@ -608,7 +634,8 @@ class Context:
         self.exe_path = "Z:" + args.exe.replace("/", "\\")
 
     def start(self, extra):
-        return self.wine.start(self.args.exe, extra, self.workdir)
+        self.window.program = self.wine.start(self.args.exe, extra, self.workdir)
+        return self.window.program
 
     def select_com5(self):
         # As a user would: pick "COM5" in the list (the window hears CBN_SELCHANGE).
