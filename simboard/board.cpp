@@ -31,7 +31,7 @@ void Board::Receive(std::uint8_t byte, TimePoint now) {
     hangUpDue_ = true;
     return;
   }
-  speed_ = ClampSpeed(byte);
+  speed_ = board_clamp_speed(byte);
   if (!running_) {
     // The dark phase is timed from the first speed byte.
     running_ = true;

@@ -7,10 +7,10 @@
 
 namespace brindel::simboard {
 
-int ClampSpeed(int value) { return std::clamp(value, kFastestSpeed, kSlowestSpeed); }
-
 std::chrono::milliseconds PhaseDuration(int speed) {
-  return std::chrono::milliseconds(board_phase_ms(static_cast<std::uint8_t>(ClampSpeed(speed))));
+  // Clamped before the shared rule takes it as a byte, where 256 would wrap to 0.
+  const auto byte = static_cast<std::uint8_t>(std::clamp(speed, kFastestSpeed, kSlowestSpeed));
+  return std::chrono::milliseconds(board_phase_ms(byte));
 }
 
 }  // namespace brindel::simboard

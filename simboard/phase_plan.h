@@ -20,11 +20,8 @@ inline constexpr int kSlowestSpeed = BRINDEL_SLOWEST_SPEED;
 inline constexpr int kFastestSpeed = BRINDEL_FASTEST_SPEED;
 inline constexpr int kDefaultSpeed = BRINDEL_DEFAULT_SPEED;
 
-// A speed byte's value within 1..100: 0 counts as the fastest, anything past
-// 100 as the slowest, so a stray byte can neither stop nor stall the board.
-int ClampSpeed(int value);
-
-// A phase lasts 300 ms at 1, evenly longer with each step, 4 s at 100.
+// A phase lasts 300 ms at 1, evenly longer with each step, 4 s at 100; a
+// speed outside 1..100 counts as the nearer end.
 std::chrono::milliseconds PhaseDuration(int speed);
 
 }  // namespace brindel::simboard
