@@ -32,10 +32,9 @@ void DrawBackground(HDC dc, HBITMAP bitmap, int mode, int W, int H) {
   const MemoryDc memory(::CreateCompatibleDC(dc));
   if (!memory) return;
   const SelectedObject selected(memory.get(), bitmap);
-  BITMAP info{};
-  ::GetObjectW(bitmap, sizeof info, &info);
-  const int w = info.bmWidth;
-  const int h = info.bmHeight;
+  const SIZE size = BitmapSize(bitmap);
+  const int w = size.cx;
+  const int h = size.cy;
 
   switch (mode) {
     case CBDialog::Tile:

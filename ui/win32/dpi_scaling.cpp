@@ -8,12 +8,6 @@
 namespace brindel::win32 {
 namespace {
 
-SIZE BitmapSize(HBITMAP bitmap) {
-  BITMAP info{};
-  ::GetObjectW(bitmap, sizeof info, &info);
-  return {info.bmWidth, info.bmHeight};
-}
-
 BitmapHandle LoadResourceBitmap(HINSTANCE module, int id) {
   return BitmapHandle(static_cast<HBITMAP>(
       ::LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));

@@ -1,4 +1,5 @@
-// Owners for GDI objects: each deletes its handle exactly once.
+// Owners for GDI objects (each deletes its handle exactly once), and a
+// bitmap's size.
 #pragma once
 
 #include <windows.h>
@@ -18,6 +19,13 @@ struct MemoryDcDeleter {
 using BitmapHandle = std::unique_ptr<std::remove_pointer_t<HBITMAP>, GdiObjectDeleter>;
 using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiObjectDeleter>;
 using MemoryDc = std::unique_ptr<std::remove_pointer_t<HDC>, MemoryDcDeleter>;
+
+// A bitmap's size in pixels.
+inline SIZE BitmapSize(HBITMAP bitmap) {
+  BITMAP info{};
+  ::GetObjectW(bitmap, sizeof info, &info);
+  return {info.bmWidth, info.bmHeight};
+}
 
 // Selects an object into a device context and puts the previous one back.
 class SelectedObject {
