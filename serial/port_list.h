@@ -10,6 +10,9 @@
 
 namespace brindel::platform {
 
+// How many "ComN" names the caller shows anyway ("Com1".."Com8").
+inline constexpr int kFixedComNames = 8;
+
 struct PortInfo {
   std::string name;         // what the port name is set to when it is chosen
   std::string description;  // maker, product, system name; may be empty

@@ -112,7 +112,7 @@ struct Candidate {
 // offer them twice.
 std::set<dev_t> DevicesOfComNames(const fs::path& settingsFile) {
   std::set<dev_t> reached;
-  for (int number = 1; number <= 8; ++number) {
+  for (int number = 1; number <= kFixedComNames; ++number) {
     const std::string path = ResolvePortPath("Com" + std::to_string(number), settingsFile);
     // Unmapped, the name reaches a legacy port by its fixed numbers, under
     // whatever name a node for them has.

@@ -107,7 +107,7 @@ std::vector<PortInfo> ListSerialPorts(const PortScanRoots& /*roots*/) {
   std::vector<PortInfo> ports;
   for (std::string& name : MappedPortNames()) {
     // "COM1".."COM8" are in the list already.
-    if (const int number = ComPortNumber(name); number >= 1 && number <= 8) continue;
+    if (const int number = ComPortNumber(name); number >= 1 && number <= kFixedComNames) continue;
     if (std::any_of(ports.begin(), ports.end(), [&](const PortInfo& p) { return p.name == name; })) continue;
     const auto known = friendly.find(name);
     ports.push_back({std::move(name), known == friendly.end() ? std::string() : known->second});

@@ -10,6 +10,8 @@ namespace brindel {
 namespace {
 
 constexpr std::size_t kFixedCount = kFixedPorts.size();
+// The port list leaves out what these entries reach; both count the same names.
+static_assert(static_cast<int>(kFixedCount) == platform::kFixedComNames);
 constexpr const char* kDescriptionSeparator = "  ";
 
 bool IsFixedName(const std::string& name) {
