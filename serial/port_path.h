@@ -19,9 +19,10 @@ std::string ResolvePortPath(const std::string& portName, const std::filesystem::
 bool TakesComOverride(const std::string& portName, const std::filesystem::path& settingsFile);
 
 // The port as the failure box names it: the device path on Linux, where
-// names lead to files under /dev; the user's own name on Windows ("COM2",
-// never the inner "\\.\Com2").
-std::string ShownPortName(const std::string& portName, const std::string& devicePath);
+// names lead to files under /dev; on Windows the name itself, never the inner
+// "\\.\Com2": as the user wrote it in the settings file ("com7"), and the
+// window's own names as its list shows them ("COM2").
+std::string ShownPortName(const std::string& portName, const std::string& devicePath, bool writtenByUser = false);
 
 // The N of a "ComN" name (any case, N from 1), or 0 for any other name.
 int ComPortNumber(const std::string& portName);

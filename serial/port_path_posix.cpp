@@ -21,7 +21,9 @@ bool TakesComOverride(const std::string& portName, const std::filesystem::path& 
   return ComPortNumber(portName) > 0 && !FindMappedDevice(portName, settingsFile, mapped);
 }
 
-std::string ShownPortName(const std::string& /*portName*/, const std::string& devicePath) { return devicePath; }
+std::string ShownPortName(const std::string& /*portName*/, const std::string& devicePath, bool /*writtenByUser*/) {
+  return devicePath;
+}
 
 std::string ResolvePortPath(const std::string& portName, const std::filesystem::path& settingsFile,
                             const std::string& comOverride) {

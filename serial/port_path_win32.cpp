@@ -20,9 +20,10 @@ bool TakesComOverride(const std::string& portName, const std::filesystem::path& 
   return ComPortNumber(WithoutDeviceColon(portName)) > 0;
 }
 
-std::string ShownPortName(const std::string& portName, const std::string& devicePath) {
+std::string ShownPortName(const std::string& portName, const std::string& devicePath, bool writtenByUser) {
   if (portName.empty()) return devicePath;
-  std::string name = WithoutDeviceColon(portName);
+  std::string name = WithoutDeviceColon(portName);  // "COM4:" would read "COM4:: no such device"
+  if (writtenByUser) return name;
   if (ComPortNumber(name) > 0) name.replace(0, 3, "COM");  // as the list shows it
   return name;
 }

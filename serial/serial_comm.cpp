@@ -1,6 +1,7 @@
 #include "serial_comm.h"
 
 #include <iostream>
+#include <system_error>
 
 #include "port_path.h"
 #include "profile.h"
@@ -35,13 +36,26 @@ CommTimeouts TargetTimeouts() {
 
 CSerialComm::CSerialComm(std::filesystem::path settingsFile) : m_settingsFile(std::move(settingsFile)) {}
 
-std::string CSerialComm::ReadPortSetting() const {
-  // Only a name read from the file is cut to the buffer: the window's choice
-  // is used whole, so a long adapter name (ttyCH341USB0) opens that device
-  // and never a shorter one that happens to exist (ttyXRUSB10 -> ttyXRUSB1).
-  if (auto entry = ReadProfileEntry(kSettingsSection, kSettingsKey, kPortSettingBuffer, m_settingsFile)) return *entry;
-  return m_strPort;
+// Only a name read from the file is cut to the buffer: the window's choice
+// is used whole, so a long adapter name (ttyCH341USB0) opens that device and
+// never a shorter one that happens to exist (ttyXRUSB10 -> ttyXRUSB1).
+std::optional<std::string> CSerialComm::SettingsFilePort() const {
+  return ReadProfileEntry(kSettingsSection, kSettingsKey, kPortSettingBuffer, m_settingsFile);
 }
+
+std::string CSerialComm::ReadPortSetting() const { return SettingsFilePort().value_or(m_strPort); }
+
+namespace {
+
+// A name that is a file or folder where Brindel was started ("x.txt", ".")
+// is no adapter that is missing: it is something that is not a serial line.
+// A "ComN" name always means the port, whatever file shares its name.
+bool NamesSomethingHere(const std::string& port) {
+  std::error_code error;
+  return !port.empty() && ComPortNumber(port) == 0 && std::filesystem::exists(port, error);
+}
+
+}  // namespace
 
 CommHandle CSerialComm::OpenConfigured(const std::string& path, bool inProcess, OpenFailure* failure) const {
   CommHandle handle = inProcess ? m_comLine(failure) : OpenDevice(path, failure);
@@ -60,7 +74,8 @@ CommHandle CSerialComm::OpenConfigured(const std::string& path, bool inProcess, 
 }
 
 bool CSerialComm::OpenPort() {
-  const std::string port = ReadPortSetting();
+  const std::optional<std::string> fromFile = SettingsFilePort();
+  const std::string port = fromFile.value_or(m_strPort);
   m_hPrevComm = std::move(m_hComm);
   const bool inProcess = m_comLine && TakesComOverride(port, m_settingsFile);
   // The in-process line goes by the name the user chose.
@@ -68,9 +83,18 @@ bool CSerialComm::OpenPort() {
   OpenFailure failure;
   m_hComm = OpenConfigured(path, inProcess, &failure);
   if (!m_hComm) {
-    // An in-process line has no device path: it goes by the port's name.
-    failure.devicePath = ShownPortName(port, inProcess ? port : failure.devicePath);
-    const MessageBoxRequest request{kOpenErrorText, kOpenErrorCaption, DescribeOpenFailure(failure)};
+    const bool missingOrNotSerial = failure.cause == OpenError::NoDevice || failure.cause == OpenError::NotSerial;
+    if (!inProcess && missingOrNotSerial && NamesSomethingHere(port)) {
+      failure.cause = OpenError::NotSerial;
+      failure.devicePath = port;
+    } else {
+      // An in-process line has no device path: it goes by the port's name.
+      failure.devicePath = ShownPortName(port, inProcess ? port : failure.devicePath, fromFile.has_value());
+    }
+    std::string detail = DescribeOpenFailure(failure);
+    // The list then shows another port than the one tried: say where it came from.
+    if (fromFile) detail.append(" ").append(NamedBySettingsFile(m_settingsFile));
+    const MessageBoxRequest request{kOpenErrorText, kOpenErrorCaption, detail};
     // Ticks go on while the box is up; they find no handle until it closes.
     m_bOpening = true;
     if (m_pMessageBox != nullptr) {
@@ -117,6 +141,17 @@ std::string ElideMiddle(const std::string& text, std::size_t keep) {
   std::size_t tailStart = text.size() - keep;
   while (tailStart < text.size() && isContinuation(tailStart)) ++tailStart;
   return text.substr(0, headEnd) + "\u2026" + text.substr(tailStart);
+}
+
+std::string NamedBySettingsFile(const std::filesystem::path& settingsFile) {
+  std::error_code error;
+  const std::filesystem::path shown = std::filesystem::absolute(settingsFile, error);
+  std::string sentence = "The port is named by \"";
+  sentence += kSettingsKey;
+  sentence += "\" in ";
+  sentence += (error ? settingsFile : shown).string();
+  sentence += ", which wins over the port chosen in the window.";
+  return sentence;
 }
 
 std::string DescribeOpenFailure(const OpenFailure& failure) {

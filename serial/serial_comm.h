@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -44,6 +45,8 @@ class CSerialComm {
   // the window's choice, so once the entry is removed the port the window
   // shows is opened again.
   [[nodiscard]] std::string ReadPortSetting() const;
+  // The settings file's "SerPort" value, or nothing when it has none.
+  [[nodiscard]] std::optional<std::string> SettingsFilePort() const;
 
   // Where the failure box goes; without a host the box's text goes to stderr.
   void SetMessageBoxHost(MessageBoxHost* host) { m_pMessageBox = host; }
@@ -92,6 +95,10 @@ class CSerialComm {
 
 // A long device name is shown by its first and last this many bytes.
 inline constexpr std::size_t kShownPathEnds = 60;
+
+// The sentence the box adds when the port came from the settings file rather
+// than from the window, naming the file.
+std::string NamedBySettingsFile(const std::filesystem::path& settingsFile);
 
 // One sentence naming the device and the cause, for the box's secondary text.
 // A very long device name is cut in the middle, so the box lays out at once.

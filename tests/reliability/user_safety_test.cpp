@@ -99,8 +99,11 @@ TEST(UserSafety, TerminalsThatAreNotABoardLineAreRefused) {
   ASSERT_TRUE(session.Ok());
   const termios sessionBefore = session.Settings();
   const std::string owner = "the terminal of a running session (pid " + std::to_string(session.Pid()) + ", sleep)";
-  auto says = [](const std::string& device, const std::string& what) {
-    return device + ": not opened. It is " + what + ", not a board's line.";
+  // Every row names its port by "SerPort", so the box says where the name came from.
+  const std::string namedByFile = " The port is named by \"SerPort\" in " + (rig.cwd.Path() / "Kandrel.ini").string() +
+                                  ", which wins over the port chosen in the window.";
+  auto says = [&](const std::string& device, const std::string& what) {
+    return device + ": not opened. It is " + what + ", not a board's line." + namedByFile;
   };
 
   const auto link = rig.cwd.Path() / "board";

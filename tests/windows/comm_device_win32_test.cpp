@@ -33,12 +33,15 @@ TEST(WindowsCommDevice, AFileNamedLikeThePortIsNeverOpened) {
   EXPECT_FALSE(comm.m_hComm);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, kOpenErrorText);
-  EXPECT_EQ(boxes.shown[0].detail, "COM12: no such device. Is the adapter plugged in?");
+  EXPECT_EQ(boxes.shown[0].detail, "Com12: no such device. Is the adapter plugged in? The port is named by "
+                                   "\"SerPort\" in " + (cwd.Path() / "Kandrel.ini").string() +
+                                   ", which wins over the port chosen in the window.");
   EXPECT_EQ(ReadAll(cwd.Path() / "Com12"), "");
 }
 
-// The box gives the true reason, and names the port as the user picked or
-// wrote it, never the device path made of it.
+// The box gives the true reason, and names the port as the user wrote it
+// ("com77" stays "com77"; the window's "Com4" as its list shows it, "COM4"),
+// never the device path made of it.
 TEST(WindowsCommDevice, TheBoxGivesTheTrueReasonAndTheUsersName) {
   test::TempCwd cwd;
   cwd.WriteFile("plain.txt", "keep");
@@ -49,7 +52,7 @@ TEST(WindowsCommDevice, TheBoxGivesTheTrueReasonAndTheUsersName) {
     std::string detail;  // the box's secondary text
   };
   const std::vector<Case> cases = {
-      {"a port that is not there", "com77", "COM77: no such device. Is the adapter plugged in?"},
+      {"a port that is not there", "com77", "com77: no such device. Is the adapter plugged in?"},
       {"the same, written the way Windows also takes", "COM77:", "COM77: no such device. Is the adapter plugged in?"},
       {"the console", "CON", "CON: not opened. It is the console, not a board's line."},
       {"the console's input", "conin$", "conin$: not opened. It is the console, not a board's line."},
@@ -62,11 +65,23 @@ TEST(WindowsCommDevice, TheBoxGivesTheTrueReasonAndTheUsersName) {
     CSerialComm comm;
     test::BoxRecorder boxes;
     comm.SetMessageBoxHost(&boxes);
-    comm.m_strPort = c.port;
+    comm.m_strPort = "Com4";
+    cwd.WriteFile("Kandrel.ini", "[Serial]\nSerPort=" + c.port + "\n");
     EXPECT_FALSE(comm.OpenPort());
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].detail, c.detail);
+    EXPECT_EQ(boxes.shown[0].detail, c.detail + " The port is named by \"SerPort\" in " +
+                                         (cwd.Path() / "Kandrel.ini").string() +
+                                         ", which wins over the port chosen in the window.");
   }
+  // The window's own name, as its list shows it.
+  std::filesystem::remove(cwd.Path() / "Kandrel.ini");
+  CSerialComm comm;
+  test::BoxRecorder boxes;
+  comm.SetMessageBoxHost(&boxes);
+  comm.m_strPort = "Com77";
+  EXPECT_FALSE(comm.OpenPort());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].detail, "COM77: no such device. Is the adapter plugged in?");
   // A file, by its whole path: refused before anything is written to it.
   platform::OpenFailure failure;
   EXPECT_FALSE(platform::OpenDevice((cwd.Path() / "plain.txt").string(), &failure));
