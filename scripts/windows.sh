@@ -27,6 +27,9 @@ else
   firmware_elf=$(sed -n 's/^BRINDEL_FIRMWARE_ELF:INTERNAL=//p' build/CMakeCache.txt 2>/dev/null || true)
   if [[ -x build/brindel-board-sim && -f "$firmware_elf" ]]; then
     board=(-DBRINDEL_BOARD_SIM="$PWD/build/brindel-board-sim" -DBRINDEL_BOARD_FIRMWARE="$firmware_elf")
+    # And the bootloaders the Linux build found, to test against the chip as an Uno.
+    bootloaders=$(sed -n 's/^BRINDEL_\(OPTIBOOT\|OLD_BOOTLOADER\)_HEX:FILEPATH=\(.*\.hex\)$/\2/p' build/CMakeCache.txt | paste -sd';')
+    board+=(-DBRINDEL_BOARD_BOOTLOADERS="$bootloaders")
   fi
   cmake --preset windows -DBRINDEL_BUILD_TESTS=ON "${board[@]}" >/dev/null
   # Also builds the installer and the zip (ui/win32/packaging.cmake).

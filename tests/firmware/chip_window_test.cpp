@@ -1,9 +1,14 @@
 // End to end: the real window (offscreen) polls the firmware running on the
-// simulated chip through its pseudo-terminal, and its lamps follow the LEDs.
+// simulated chip through its pseudo-terminal, and its lamps follow the LEDs;
+// also with the chip as an Uno, which resets and runs its bootloader at RUN.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "chip_rig.h"
@@ -63,3 +68,139 @@ TEST(ChipWindow, LampsFollowTheChipsLedsAtTheFastEnd) {
 
 }  // namespace
 }  // namespace brindel::test
+
+#if defined(BRINDEL_OPTIBOOT_HEX)
+namespace brindel::test {
+namespace {
+
+// The window against the chip as an Uno, whose bootloader runs after every
+// reset and which resets whenever its port is opened (RUN): the speed byte
+// of RUN is lost in the reset or reaches the bootloader, never the firmware,
+// and the exchange must still start by itself.
+struct UnoBoot {
+  const char* name;
+  const char* hex;
+};
+
+enum class RunScenario { FirstRun, StopThenRun, RunAgainWhileTheBootloaderRuns };
+
+struct UnoCase {
+  UnoBoot boot;
+  RunScenario scenario;
+};
+
+void PrintTo(const UnoCase& c, std::ostream* out) { *out << c.boot.name << " " << static_cast<int>(c.scenario); }
+
+std::string CaseName(const UnoCase& c) {
+  static constexpr const char* kScenarios[] = {"FirstRun", "StopThenRun", "RunAgainWhileTheBootloaderRuns"};
+  return std::string(c.boot.name) + "_" + kScenarios[static_cast<int>(c.scenario)];
+}
+
+int ExternalResets(const std::vector<ChipEvent>& log) {
+  int count = 0;
+  for (const ChipEvent& event : log) count += event.kind == ChipEvent::Kind::Reset && event.cause == "external";
+  return count;
+}
+
+class UnoWindow : public ::testing::TestWithParam<UnoCase> {};
+
+TEST_P(UnoWindow, LampsMoveSoonAfterRun) {
+  using Clock = std::chrono::steady_clock;
+  const UnoCase c = GetParam();
+  ChipRig chip({"--bootloader", c.boot.hex});
+  ASSERT_FALSE(chip.SlavePath().empty());
+  WindowRig window;
+  // Plugged in before: the firmware has started and said its power-up code.
+  ASSERT_TRUE(window.WaitUntil([&] { return SentCodes(SinceAppStarted(chip.Log())).find('A') != std::string::npos; },
+                               5000));
+  window.MapCom4(chip.SlavePath());
+  window.SetSlider(1);
+  // What the window showed from the first code of this RUN on; till then it
+  // shows what it showed before.
+  std::vector<Display> shown;
+  window.ticks.afterTick = [&] {
+    if (window.Status() == "Target responding!") shown.push_back(window.Shown());
+  };
+  const auto moving = [&] { return !shown.empty() && shown.back() != IndicatorsFor('A'); };
+  const int waitMs = kUnderAsan ? 20000 : 10000;
+
+  int opens = 1;
+  window.Run();
+  if (c.scenario == RunScenario::StopThenRun) {
+    ASSERT_TRUE(window.WaitUntil(moving, waitMs)) << "first RUN";
+    window.Stop();
+    window.Pump(300);
+    shown.clear();
+    window.Run();
+    ++opens;
+  } else if (c.scenario == RunScenario::RunAgainWhileTheBootloaderRuns) {
+    window.Pump(250);  // past the start-up, the bootloader waits for a programmer
+    ASSERT_EQ(ExternalResets(chip.Log()), 1);
+    // The second RUN came while the bootloader still ran.
+    const auto log = chip.Log();
+    bool handedOver = false;
+    for (const ChipEvent& event : log) {
+      if (event.kind == ChipEvent::Kind::Reset) handedOver = false;
+      if (event.kind == ChipEvent::Kind::AppStarted) handedOver = true;
+    }
+    ASSERT_FALSE(handedOver) << "the bootloader had already handed over";
+    // The port is still held, so this RUN's open is refused ("in use") and
+    // the exchange goes on on the held one; but the open itself, as it
+    // raises DTR, has reset the board once more.
+    BoxCloser boxes;
+    window.Run();
+    EXPECT_EQ(boxes.Closed(), 1);
+    ++opens;
+  }
+  const auto run = Clock::now();
+  ASSERT_TRUE(window.WaitUntil([&] { return window.Status() == "Target responding!"; }, waitMs))
+      << window.Status().toStdString();
+  const auto responding = Clock::now();
+  ASSERT_TRUE(window.WaitUntil(moving, waitMs)) << "the lamps stay dark";
+  const auto moved = Clock::now();
+  // Round the plan and more, then STOP.
+  EXPECT_TRUE(window.WaitUntil([&] { return Changes(shown).size() >= 8; }, waitMs));
+  window.ticks.afterTick = nullptr;
+  window.Stop();
+
+  const auto ms = [&](Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t - run).count();
+  };
+  // A figure for the firmware's README, not a limit: from the last RUN to the
+  // first code shown, and to the first phase change at the Fast end.
+  std::printf("%s: RUN to first code %lld ms, to first phase change %lld ms\n", CaseName(c).c_str(),
+              static_cast<long long>(ms(responding)), static_cast<long long>(ms(moved)));
+  RecordProperty("run_to_first_code_ms", static_cast<int>(ms(responding)));
+  RecordProperty("run_to_first_phase_change_ms", static_cast<int>(ms(moved)));
+
+  const auto log = chip.Log();
+  EXPECT_EQ(ExternalResets(log), opens) << "each RUN reset the board";
+  const auto firmware = SinceAppStarted(log);
+  EXPECT_TRUE(LedsMatchEveryCode(firmware));
+  // The window showed the firmware's codes since it last started, change for
+  // change: its lamps moved because the firmware's did.
+  std::vector<Display> sent;
+  for (char code : SentCodes(firmware)) sent.push_back(IndicatorsFor(code));
+  const auto chipChanges = Changes(sent);
+  const auto windowChanges = Changes(shown);
+  ASSERT_LE(windowChanges.size(), chipChanges.size());
+  EXPECT_TRUE(std::equal(windowChanges.begin(), windowChanges.end(), chipChanges.begin()));
+}
+
+std::vector<UnoCase> UnoCases() {
+  std::vector<UnoCase> cases;
+  for (const UnoBoot& boot : {UnoBoot{"optiboot", BRINDEL_OPTIBOOT_HEX}, UnoBoot{"old", BRINDEL_OLD_BOOTLOADER_HEX}}) {
+    for (RunScenario scenario :
+         {RunScenario::FirstRun, RunScenario::StopThenRun, RunScenario::RunAgainWhileTheBootloaderRuns}) {
+      cases.push_back({boot, scenario});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bootloaders, UnoWindow, ::testing::ValuesIn(UnoCases()),
+                         [](const auto& info) { return CaseName(info.param); });
+
+}  // namespace
+}  // namespace brindel::test
+#endif  // the bootloaders are there

@@ -3,11 +3,14 @@
 an X server polls the firmware running on the simulated chip
 (brindel-board-sim), whose pseudo-terminal the Wine prefix maps as COM5. The
 window's lamps must go round the plan, and show only what the chip's LEDs
-showed.
+showed. With --bootloader (once per bootloader) the chip is also an Uno,
+which runs its bootloader after every reset and resets whenever its port is
+opened: the lamps must start moving by themselves after RUN, and after STOP
+and RUN again.
 
 Usage: chip_wine_test.py --exe brindel.exe --probe window_probe.exe
                          --prefix DIR --board-sim brindel-board-sim
-                         --firmware brindel-board.elf
+                         --firmware brindel-board.elf [--bootloader BOOT.hex]...
 Run it with DISPLAY set (xvfb-run -a). Exit status 0 when it passes.
 """
 import os
@@ -23,6 +26,9 @@ import window_test as win  # noqa: E402  (the Wine session and the window probe)
 COM_INDEX = 4  # "COM5"
 SLIDER = 25    # 1196 ms phases: several looks at each through the probe
 WATCH_S = 16   # the dark phase and two rounds of the plan
+# From RUN to a lit lamp through a bootloader: about 2 s here (firmware/README.md);
+# the wait allows for a loaded machine.
+UNO_START_S = 20
 
 # The pictures each code of the plan shows.
 SHOWN = {
@@ -37,9 +43,10 @@ SHOWN = {
 class Chip:
     """The firmware on the simulated chip, its line mapped as COM5."""
 
-    def __init__(self, board_sim, firmware, prefix, log_path):
-        self.process = subprocess.Popen([board_sim, "--log", log_path, firmware], stdout=subprocess.PIPE,
-                                        stdin=subprocess.DEVNULL, text=True)
+    def __init__(self, board_sim, firmware, prefix, log_path, bootloader=None):
+        boot = ["--bootloader", bootloader] if bootloader else []
+        self.process = subprocess.Popen([board_sim, "--log", log_path] + boot + [firmware],
+                                        stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
         self.path = self.process.stdout.readline().strip()
         if not self.path.startswith("/dev/pts/"):
             raise win.Failure("the simulated chip gave no line: %r" % self.path)
@@ -57,6 +64,14 @@ class Chip:
                 if len(words) == 3 and words[1] == "tx":
                     codes += words[2]
         return codes
+
+    def events(self, kind):
+        """The record's lines of one kind, as lists of words."""
+        with open(self.log_path) as log:
+            return [line.split() for line in log if len(line.split()) >= 2 and line.split()[1] == kind]
+
+    def external_resets(self):
+        return sum(1 for words in self.events("reset") if words[2:] == ["external"])
 
     def close(self):
         self.process.terminate()
@@ -101,10 +116,41 @@ def run(args, wine, chip, workdir):
         win.check(position >= 0, "the window showed %s out of the chip's order" % code)
 
 
+def run_uno(args, wine, chip, workdir, name):
+    """RUN, then STOP and RUN again: each resets the board, and the lamps
+    light up by themselves once the bootloader has handed over."""
+    window = win.Window(wine, args.probe)
+    program = wine.start(args.exe, [], workdir)
+    window.wait()
+    window.call("select", str(COM_INDEX))
+    window.call("slider", str(SLIDER))
+    lit = {win.GREEN, win.AMBER, win.RED}
+    for attempt in ("RUN", "STOP and RUN"):
+        resets = chip.external_resets()
+        window.call("click", str(win.RUN))
+        started = time.monotonic()
+        end = started + UNO_START_S
+        shown = set()
+        status = ""
+        # The window's status says responding only once this RUN's first code
+        # has come: till then it shows what it showed before.
+        while time.monotonic() < end and not (status == "Target responding!" and shown & lit):
+            status, shown, _, _ = window.state()
+        win.check(status == "Target responding!" and shown & lit,
+                  "%s, %s: no lamp lit %d s after RUN (status %r)" % (name, attempt, UNO_START_S, status))
+        print("%s, %s: a lamp lit %.1f s after RUN" % (name, attempt, time.monotonic() - started))
+        win.check(chip.external_resets() > resets, "%s, %s: the board was not reset" % (name, attempt))
+        window.call("click", str(win.STOP))
+        window.wait_for(status="Target Stopped!")
+    window.call("key", "esc")
+    win.wait_exit(program)
+
+
 def main():
     parser = win.window_test_arguments()
     parser.add_argument("--board-sim", required=True)
     parser.add_argument("--firmware", required=True)
+    parser.add_argument("--bootloader", action="append", default=[])
     args = win.parse_with_a_display(parser, "chip_wine_test")
     if args is None:
         return 2
@@ -118,6 +164,14 @@ def main():
         started = time.monotonic()
         run(args, wine, chip, workdir)
         print("PASS lamps follow the chip (%.1f s)" % (time.monotonic() - started))
+        for bootloader in args.bootloader:
+            chip.close()
+            chip = None
+            name = os.path.basename(bootloader)
+            chip = Chip(args.board_sim, args.firmware, wine.prefix, os.path.join(workdir, "uno.log"), bootloader)
+            started = time.monotonic()
+            run_uno(args, wine, chip, workdir, name)
+            print("PASS lamps start by themselves on an Uno with %s (%.1f s)" % (name, time.monotonic() - started))
         return 0
     except win.Failure as failure:
         print("FAIL lamps follow the chip: %s" % failure)
