@@ -278,6 +278,7 @@ class BoardProgrammer::Machine {
       }
     }
     progress_.done = start + stk500::kPageBytes;
+    CheckingText();
     ++page_;
     if (page_ * stk500::kPageBytes >= flash_.size()) {
       pending_ = Outcome{Failure::None,
@@ -287,7 +288,6 @@ class BoardProgrammer::Machine {
       pendingStage_ = Stage::Done;
       return StartLeave();
     }
-    CheckingText();
     return StartPage();
   }
 
