@@ -26,9 +26,10 @@ case "${1:-run}" in
 esac
 # The board firmware (avr-gcc) and the simulated chip that runs it (libsimavr),
 # built with everything by the test command (run.sh builds only the two programs
-# it starts). avrdude, for flashing a real board, is not needed.
+# it starts). The chip is also tested as an Uno: with Arduino's bootloaders
+# (test input only, never shipped) and programmed by avrdude.
 case "${1:-run}" in
-  test) wanted+=(gcc-avr avr-libc libsimavr-dev libelf-dev) ;;
+  test) wanted+=(gcc-avr avr-libc libsimavr-dev libelf-dev avrdude arduino-core-avr) ;;
 esac
 
 missing=()
