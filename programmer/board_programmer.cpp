@@ -436,7 +436,13 @@ class BoardProgrammer::Machine {
     const bool inProcess = handle_.Line() != nullptr;
     if (!inProcess) {
       platform::CommTimeouts timeouts;
-      timeouts.ReadTotalTimeoutConstant = static_cast<int>(wait.count());
+      if (wait > 0ms) {
+        timeouts.ReadTotalTimeoutConstant = static_cast<int>(wait.count());
+      } else {
+        // Windows reads all-zero time-outs as "wait for every byte asked";
+        // MAXDWORD between bytes and nothing else means "take what is there".
+        timeouts.ReadIntervalTimeout = -1;
+      }
       platform::SetCommTimeouts(handle_, timeouts);
     }
     std::vector<std::uint8_t> buffer(want - reply_.size());

@@ -5,6 +5,7 @@
 #   BENCH_TICKS=2000  ticks per polling run
 #   BENCH_CODES=300   codes in the latency run
 #   BENCH_RUNS=20     start-ups of each program
+#   BENCH_PROGRAM_RUNS=5  programmings of a simulated Uno by each tool
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh bench
