@@ -166,7 +166,6 @@ class BoardProgrammer::Machine {
     }
     platform::PurgeInput(handle_);
     reply_.clear();
-    syncAttempts_ = 0;
     nextSync_ = Now();
     until_ = Now() + kSyncWindow;
     phase_ = Phase::Sync;
@@ -179,7 +178,6 @@ class BoardProgrammer::Machine {
     if (now >= until_) return NextRate();
     if (now >= nextSync_) {
       if (!Send(stk500::Sync())) return LineGone();
-      ++syncAttempts_;
       nextSync_ = now + kSyncInterval;
     }
     // Whatever a busy board or line noise sends before the answer is passed over.
@@ -343,9 +341,8 @@ class BoardProgrammer::Machine {
     return true;
   }
 
-  static std::string Article(const std::string& name) {
-    return name.starts_with("an ") ? name : (name.starts_with("ATmega") ? "an " : "a ") + name;
-  }
+  // Every known name starts with "AT", said "an A-T..."; the unknown one has its article.
+  static std::string Article(const std::string& name) { return name.starts_with("an ") ? name : "an " + name; }
 
   // The next speed, through a fresh open (and so a fresh reset), or the end.
   bool NextRate() {
@@ -468,7 +465,6 @@ class BoardProgrammer::Machine {
   milliseconds nextSync_{};
   milliseconds settleEnd_{};
   milliseconds replyDeadline_{};
-  int syncAttempts_ = 0;
   std::vector<std::uint8_t> reply_;
   std::size_t expect_ = 0;
   std::size_t page_ = 0;

@@ -7,6 +7,7 @@
 
 #include "pty_peer.h"
 #include "run_command.h"
+#include "target_process.h"
 #include "temp_dir.h"
 
 namespace brindel {
@@ -23,13 +24,17 @@ TEST(ProgramBoardCommand, NoBootloaderIsAFailureNamingThePort) {
   test::TempCwd cwd;
   test::PtyPeer silent;
   ASSERT_TRUE(silent.Ok());
+  test::TargetProcess target({"--pty"});  // the simulated board: it talks, but no bootloader
+  const std::string targetLine = target.ReadLine();
+  ASSERT_FALSE(targetLine.empty()) << target.Stderr();
   struct Case {
     std::vector<std::string> args;
     std::string port;
   };
   const Case cases[] = {
-      {{"--demo", "--program-board", "COM4"}, "COM4"},  // the board in the program has no bootloader
+      {{"--demo", "--program-board", "COM4"}, "COM4"},  // the board in the program
       {{"--program-board", silent.SlavePath()}, silent.SlavePath()},
+      {{"--program-board", targetLine}, targetLine},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.port);

@@ -31,10 +31,18 @@ CommandResult ProgramBoard(const ChipRig& rig) {
   return RunCommand({BRINDEL_PROGRAM, "--program-board", rig.SlavePath()});
 }
 
+// avrdude's own start sometimes falls out of step with a bootloader that a
+// loaded machine simulates slowly (its early sync requests are answered all at
+// once): only such a failure to begin is tried again, never a read-back.
 CommandResult AvrdudeVerify(const ChipRig& rig, const Bootloader& boot) {
-  return RunCommand({BRINDEL_AVRDUDE, "-p", "atmega328p", "-c", "arduino", "-P", rig.SlavePath(), "-b",
-                     std::to_string(boot.baud), "-D", "-U", std::string("flash:v:") + BRINDEL_FIRMWARE_HEX + ":i"},
-                    /*withStderr=*/true);
+  CommandResult run;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    run = RunCommand({BRINDEL_AVRDUDE, "-p", "atmega328p", "-c", "arduino", "-P", rig.SlavePath(), "-b",
+                      std::to_string(boot.baud), "-D", "-U", std::string("flash:v:") + BRINDEL_FIRMWARE_HEX + ":i"},
+                     /*withStderr=*/true);
+    if (run.output.find("initialization failed") == std::string::npos) break;
+  }
+  return run;
 }
 
 bool FirmwareSaidDark(const ChipRig& rig, int timeoutMs) {
