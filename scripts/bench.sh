@@ -5,6 +5,7 @@
 #   BENCH_TICKS=2000  ticks per polling run
 #   BENCH_CODES=300   codes in the latency run
 #   BENCH_RUNS=20     start-ups of each program
+#   BENCH_PROGRAM_RUNS=5  programmings of a simulated Uno by each tool
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh bench
@@ -14,7 +15,7 @@ runs=${BENCH_RUNS:-20}
 jobs=${BENCH_JOBS:-2}
 
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j"$jobs" --target tick_bench startup_bench polling_bench latency_bench
+cmake --build --preset bench -j"$jobs" --target tick_bench startup_bench polling_bench latency_bench program_board_bench
 
 bin=build-bench/bench
 results=build-bench/results
@@ -59,6 +60,10 @@ set boxwidth binwidth
 plot "$results/latency.csv" using (bin(\$1)):(1.0) smooth frequency with boxes lc rgb "#3a7ebf" title "codes per 5 ms", \
      "$results/latency.csv" using 1:(1.0 / n) smooth cumulative axes x1y2 with lines lw 2 lc rgb "#d08000" title "cumulative share"
 PLOT
+
+echo "== programming the simulated Uno =="
+"$bin/program_board_bench" "${BENCH_PROGRAM_RUNS:-5}" >"$results/program.md" 2>"$results/program.log"
+cat "$results/program.md"
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 {
@@ -109,6 +114,17 @@ cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
   cat "$results/latency.md"
   echo
   echo "![latency distribution](latency.png)"
+  echo
+  echo "## Programming the board"
+  echo
+  echo "From start to end of one program writing the firmware into a blank simulated Uno"
+  echo "(brindel-board-sim with Arduino's bootloader) and reading it back: \`brindel --program-board\`,"
+  echo "and avrdude doing the same write and verify, turn about, a fresh chip for each run. The"
+  echo "simulated line has no real speed: the figures are the bootloaders' and the tools' own pace,"
+  echo "and the chip's simulation slows down on a loaded machine, both tools alike."
+  echo "Command: \`build-bench/bench/program_board_bench ${BENCH_PROGRAM_RUNS:-5}\`"
+  echo
+  cat "$results/program.md"
   echo
   echo "## Tick handler in memory"
   echo

@@ -1,0 +1,83 @@
+// Programming time on the simulated Uno: brindel --program-board against
+// avrdude doing the same write and read-back, through each of Arduino's
+// bootloaders, turn about in the same run. A fresh blank chip for every run.
+// Usage: program_board_bench [runs]   (a Markdown table on standard output)
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+
+namespace brindel::bench {
+namespace {
+
+struct Bootloader {
+  const char* name;
+  const char* hex;
+  int baud;
+};
+
+struct Tool {
+  const char* name;
+  std::vector<double> seconds;
+  int failures = 0;
+};
+
+// Seconds from start to end of one programming of a blank simulated Uno; a
+// negative figure when it failed.
+double TimeOne(const Bootloader& boot, bool avrdude) {
+  Child chip;
+  if (!chip.Start({BOARD_SIM, "--bootloader", boot.hex})) return -1;
+  const std::string line = chip.ReadLine(10000);
+  if (line.empty()) return -1;
+  std::vector<std::string> argv;
+  if (avrdude) {
+    argv = {AVRDUDE, "-qq", "-p", "atmega328p", "-c", "arduino", "-P", line, "-b", std::to_string(boot.baud),
+            "-D", "-U", std::string("flash:w:") + FIRMWARE_HEX + ":i"};
+  } else {
+    argv = {BRINDEL_PROGRAM, "--program-board", line};
+  }
+  Child tool;
+  const std::int64_t start = MonotonicNs();
+  if (!tool.Start(argv)) return -1;
+  tool.ReadAll();
+  const int status = tool.Wait();
+  const double seconds = static_cast<double>(MonotonicNs() - start) / 1e9;
+  return status == 0 ? seconds : -1;
+}
+
+}  // namespace
+}  // namespace brindel::bench
+
+int main(int argc, char** argv) {
+  using namespace brindel::bench;
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+  const Bootloader bootloaders[] = {{"optiboot (115200 baud)", OPTIBOOT_HEX, 115200},
+                                    {"ATmegaBOOT (57600 baud)", OLD_BOOTLOADER_HEX, 57600}};
+  Table table({"bootloader", "program", "median (s)", "fastest (s)", "slowest (s)", "failed runs"});
+  for (const Bootloader& boot : bootloaders) {
+    Tool tools[] = {{"brindel --program-board", {}}, {"avrdude -D -U flash:w (writes and verifies)", {}}};
+    for (int run = 0; run < runs; ++run) {
+      for (int which = 0; which < 2; ++which) {
+        const double seconds = TimeOne(boot, which == 1);
+        std::fprintf(stderr, "%s, %s, run %d: %.3f s\n", boot.name, tools[which].name, run + 1, seconds);
+        if (seconds < 0)
+          ++tools[which].failures;
+        else
+          tools[which].seconds.push_back(seconds);
+      }
+    }
+    for (const Tool& tool : tools) {
+      if (tool.seconds.empty()) {
+        table.Row({boot.name, tool.name, "-", "-", "-", std::to_string(tool.failures)});
+        continue;
+      }
+      table.Row({boot.name, tool.name, Fixed(Quantile(tool.seconds, 0.5), 2), Fixed(Quantile(tool.seconds, 0.0), 2),
+                 Fixed(Quantile(tool.seconds, 1.0), 2), std::to_string(tool.failures)});
+    }
+  }
+  std::fputs(table.Text().c_str(), stdout);
+  return 0;
+}
