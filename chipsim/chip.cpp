@@ -10,6 +10,8 @@
 #include <avr_extint.h>
 #include <sim_elf.h>
 
+#include "flash_image.h"
+
 namespace brindel::chipsim {
 
 void AvrDeleter::operator()(avr_t* avr) const {
@@ -43,23 +45,51 @@ struct FirmwareImage {
   }
 };
 
+// The boot section is at most 4 KiB, at the top of the 32 KiB flash.
+constexpr std::uint32_t kFlashBytes = 0x8000;
+constexpr std::uint32_t kLargestBootSection = 0x1000;
+
+// Writes the image into the flash. Bytes past its end are left out with a
+// note: the chip has no flash there, and a programmer refuses them. (Debian's
+// Optiboot build is 20 bytes too long; its code there is never reached on a
+// chip, whose program counter wraps round to 0.)
+void LoadImage(avr_t* avr, const FlashImage& image, const std::string& path) {
+  std::size_t leftOut = 0;
+  for (const FlashBlock& block : image.blocks) {
+    for (std::size_t i = 0; i < block.bytes.size(); ++i) {
+      const std::uint32_t address = block.address + static_cast<std::uint32_t>(i);
+      if (address < kFlashBytes) {
+        avr->flash[address] = block.bytes[i];
+      } else {
+        ++leftOut;
+      }
+    }
+  }
+  if (leftOut > 0) {
+    std::fprintf(stderr, "brindel-board-sim: %s: %zu bytes past the end of the flash left out\n", path.c_str(), leftOut);
+  }
+}
+
 }  // namespace
 
-AvrPtr LoadChip(const std::string& elfPath, std::string* error) {
-  struct stat info {};
-  if (::stat(elfPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    *error = "cannot read " + elfPath;
-    return {};
-  }
+AvrPtr LoadChip(const std::string& firmwarePath, const std::string& bootloaderPath, std::string* error) {
   avr_global_logger_set(&LogToStderr);
-  FirmwareImage firmware;
-  if (elf_read_firmware(elfPath.c_str(), &firmware.image) != 0) {
-    *error = elfPath + " is not an AVR ELF file";
-    return {};
+  for (const std::string& path : {firmwarePath, bootloaderPath}) {
+    struct stat info {};
+    if (!path.empty() && (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) {
+      *error = "cannot read " + path;
+      return {};
+    }
   }
-  // The firmware carries no part or clock of its own: it is built for one board.
-  std::strncpy(firmware.image.mmcu, kMcu, sizeof firmware.image.mmcu - 1);
-  firmware.image.frequency = kClockHz;
+  std::optional<FlashImage> boot;
+  if (!bootloaderPath.empty()) {
+    boot = ReadIntelHexFile(bootloaderPath, error);
+    if (!boot) return {};
+    if (boot->blocks.empty() || boot->Start() < kFlashBytes - kLargestBootSection || boot->Start() >= kFlashBytes) {
+      *error = bootloaderPath + " is no bootloader: it does not lie in the top 4 KiB of the flash";
+      return {};
+    }
+  }
 
   AvrPtr avr(avr_make_mcu_by_name(kMcu));
   if (!avr) {
@@ -68,8 +98,32 @@ AvrPtr LoadChip(const std::string& elfPath, std::string* error) {
   }
   avr_init(avr.get());
   avr->log = LOG_ERROR;
-  avr_load_firmware(avr.get(), &firmware.image);
+  if (IsHexFileName(firmwarePath)) {
+    const auto image = ReadIntelHexFile(firmwarePath, error);
+    if (!image) return {};
+    LoadImage(avr.get(), *image, firmwarePath);
+  } else if (!firmwarePath.empty()) {
+    FirmwareImage firmware;
+    if (elf_read_firmware(firmwarePath.c_str(), &firmware.image) != 0) {
+      *error = firmwarePath + " is not an AVR ELF file";
+      return {};
+    }
+    if (firmware.image.flashbase + firmware.image.flashsize > kFlashBytes) {
+      *error = firmwarePath + " does not fit the 32 KiB flash";
+      return {};
+    }
+    // The firmware carries no part or clock of its own: it is built for one board.
+    avr_load_firmware(avr.get(), &firmware.image);
+  }
   avr->frequency = kClockHz;
+  // Any code may run anywhere now: the bootloader writes the application.
+  avr->codeend = avr->flashend;
+  if (boot) {
+    LoadImage(avr.get(), *boot, bootloaderPath);
+    avr->reset_pc = boot->Start();
+    avr_reset(avr.get());
+    avr->data[kMcusr] = kPorf;
+  }
   // Without this, 1.6 rechecks a low INT0/INT1 pin on every cycle and the
   // whole core slows to below real time; the firmware uses neither.
   avr_extint_set_strict_lvl_trig(avr.get(), 0, 0);
@@ -78,10 +132,7 @@ AvrPtr LoadChip(const std::string& elfPath, std::string* error) {
 }
 
 void StartWatchdog(avr_t* avr) {
-  // ATmega328P data addresses and bits, from its data sheet.
-  constexpr avr_io_addr_t kMcusr = 0x54;
   constexpr avr_io_addr_t kWdtcsr = 0x60;
-  constexpr std::uint8_t kWdrf = 1u << 3;
   constexpr std::uint8_t kWdeOneSecond = (1u << 3) | (1u << 2) | (1u << 1);  // WDE, WDP2, WDP1
   avr->data[kMcusr] |= kWdrf;
   // Through the register's write handler, as the firmware's own write would

@@ -53,4 +53,16 @@ void EventLog::Sent(std::uint64_t micros, std::uint8_t byte) {
   }
 }
 
+void EventLog::Reset(std::uint64_t micros, const char* cause) {
+  if (file_) std::fprintf(file_.get(), "%" PRIu64 " reset %s\n", micros, cause);
+}
+
+void EventLog::Lost(std::uint64_t micros, std::uint8_t byte) {
+  if (file_) std::fprintf(file_.get(), "%" PRIu64 " lost %u\n", micros, static_cast<unsigned>(byte));
+}
+
+void EventLog::AppStarted(std::uint64_t micros) {
+  if (file_) std::fprintf(file_.get(), "%" PRIu64 " app\n", micros);
+}
+
 }  // namespace brindel::chipsim

@@ -4,6 +4,11 @@
 //   <us> rx <byte in decimal>         a byte reached the chip's UART
 //   <us> noise <byte in decimal>      one with a bad stop bit did
 //   <us> tx <character>               the chip's UART sent a byte
+//   <us> reset <cause>                the chip was reset: power-on, external
+//                                     (the line was opened) or watchdog
+//   <us> lost <byte in decimal>       a byte came while the chip was held in reset
+//   <us> app                          the application section started (at its
+//                                     address 0), once after each reset
 // Lines are flushed as written, so a reader sees an LED change before the
 // code that reports it.
 #pragma once
@@ -28,6 +33,9 @@ class EventLog {
   void Received(std::uint64_t micros, std::uint8_t byte);
   void Noise(std::uint64_t micros, std::uint8_t byte);
   void Sent(std::uint64_t micros, std::uint8_t byte);
+  void Reset(std::uint64_t micros, const char* cause);
+  void Lost(std::uint64_t micros, std::uint8_t byte);
+  void AppStarted(std::uint64_t micros);
 
  private:
   struct FileCloser {

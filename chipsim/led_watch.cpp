@@ -19,6 +19,12 @@ LedWatch::~LedWatch() {
   if (port_ != nullptr) avr_irq_unregister_notify(port_, &LedWatch::OnPortWrite, this);
 }
 
+void LedWatch::AfterReset() {
+  if (leds_ == 0) return;
+  leds_ = 0;
+  log_.Leds(ChipMicros(avr_), leds_);
+}
+
 void LedWatch::OnPortWrite(avr_irq_t* /*irq*/, std::uint32_t value, void* param) {
   auto* self = static_cast<LedWatch*>(param);
   const auto leds = static_cast<std::uint8_t>(value & LED_MASK);

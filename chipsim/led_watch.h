@@ -18,6 +18,8 @@ class LedWatch {
   LedWatch& operator=(const LedWatch&) = delete;
 
   [[nodiscard]] std::uint8_t Leds() const { return leds_; }
+  // A reset makes every pin an input: the LEDs go dark.
+  void AfterReset();
 
  private:
   static void OnPortWrite(avr_irq_t* irq, std::uint32_t value, void* param);

@@ -3,16 +3,19 @@
 #include <signal.h>
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "auto_reset.h"
 #include "chip.h"
 #include "event_log.h"
 #include "led_watch.h"
 #include "options.h"
 #include "pseudo_terminal.h"
 #include "real_time.h"
+#include "resets.h"
 #include "serial_comm.h"
 #include "uart_bridge.h"
 
@@ -47,7 +50,7 @@ int main(int argc, char** argv) {
   }
   CatchStopSignals();
 
-  chipsim::AvrPtr avr = chipsim::LoadChip(options->firmware, &error);
+  chipsim::AvrPtr avr = chipsim::LoadChip(options->firmware, options->bootloader, &error);
   if (!avr) {
     std::fprintf(stderr, "brindel-board-sim: %s\n", error.c_str());
     return 1;
@@ -67,10 +70,20 @@ int main(int argc, char** argv) {
   const platform::CommHandle keeper = std::move(pty->slave);
 
   chipsim::LedWatch leds(avr.get(), log);
+  chipsim::Resets resets(avr.get(), log, leds);
   chipsim::UartBridge bridge(avr.get(), std::move(pty->master), log);
+  // An Uno (a bootloader given) resets whenever its line is opened.
+  std::unique_ptr<chipsim::AutoReset> autoReset;
+  if (!options->bootloader.empty()) {
+    autoReset = chipsim::AutoReset::Watch(pty->slavePath, avr.get(), resets, bridge, &error);
+    if (!autoReset) {
+      std::fprintf(stderr, "brindel-board-sim: %s\n", error.c_str());
+      return 1;
+    }
+  }
   if (options->noiseBytes > 0) bridge.AddNoise(options->noiseBytes);
   if (options->watchdogAtReset) chipsim::StartWatchdog(avr.get());
-  chipsim::RealTimeRunner runner(avr.get(), bridge, stopRequested);
+  chipsim::RealTimeRunner runner(avr.get(), bridge, resets, autoReset.get(), stopRequested);
 
   std::printf("%s\n", pty->slavePath.c_str());
   std::fflush(stdout);

@@ -24,6 +24,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         *error = "--log needs a file name";
         return std::nullopt;
       }
+    } else if (arg == "--bootloader") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        *error = "--bootloader needs a .hex file";
+        return std::nullopt;
+      }
+      options.bootloader = args[++i];
     } else if (arg == "--noise") {
       int count = 0;
       const std::string value = i + 1 < args.size() ? args[++i] : std::string();
@@ -45,7 +51,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       return std::nullopt;
     }
   }
-  if (!options.help && options.firmware.empty()) {
+  if (!options.help && options.firmware.empty() && options.bootloader.empty()) {
     *error = "no firmware file given";
     return std::nullopt;
   }

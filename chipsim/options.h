@@ -8,7 +8,8 @@
 namespace brindel::chipsim {
 
 struct Options {
-  std::string firmware;  // the ELF file to load
+  std::string firmware;    // the ELF or .hex file to load; may be empty with a bootloader
+  std::string bootloader;  // .hex in the boot section; empty: none
   std::string logPath;   // event log (LEDs, bytes); empty: none
   int noiseBytes = 0;            // bytes with a bad stop bit soon after reset
   bool watchdogAtReset = false;  // the watchdog runs from reset
@@ -17,9 +18,13 @@ struct Options {
 
 inline constexpr const char* kUsage =
     "usage: brindel-board-sim [--log FILE] FIRMWARE.elf\n"
+    "       brindel-board-sim --bootloader BOOT.hex [--log FILE] [FIRMWARE.elf|FIRMWARE.hex]\n"
     "Runs the board firmware on a simulated ATmega328P at 16 MHz in real time, its UART\n"
     "on a new pseudo-terminal whose path is the first line of output, until SIGTERM or SIGINT.\n"
-    "  --log FILE   record LED changes and the bytes in and out, one line each\n"
+    "  --bootloader BOOT.hex\n"
+    "               an Arduino Uno: the chip starts in this bootloader, and every open\n"
+    "               of the line resets it; without FIRMWARE the application is blank\n"
+    "  --log FILE   record LED changes, resets and the bytes in and out, one line each\n"
     "  --noise N    N bytes (1..255) with a bad stop bit reach the UART 100 ms after\n"
     "               reset, as when a cable is plugged in\n"
     "  --watchdog-at-reset\n"

@@ -18,9 +18,12 @@ constexpr int kInstructionsPerCheck = 512;
 constexpr avr_cycle_count_t kNanosPerSecond = 1'000'000'000;
 }  // namespace
 
-RealTimeRunner::RealTimeRunner(avr_t* avr, UartBridge& bridge, const volatile std::sig_atomic_t& stop)
+RealTimeRunner::RealTimeRunner(avr_t* avr, UartBridge& bridge, Resets& resets, AutoReset* autoReset,
+                               const volatile std::sig_atomic_t& stop)
     : avr_(avr),
       bridge_(bridge),
+      resets_(resets),
+      autoReset_(autoReset),
       stop_(stop),
       previousSleep_(avr->sleep),
       previousData_(avr->custom.data) {
@@ -62,10 +65,12 @@ avr_cycle_count_t RealTimeRunner::WaitFor(avr_cycle_count_t cycle) {
     const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(due - now);
     const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000),
                            static_cast<long>(left.count() % 1'000'000'000)};
-    pollfd line{bridge_.LineFd(), POLLIN, 0};
-    const int ready = ::ppoll(&line, 1, &timeout, nullptr);
-    if (ready > 0 && (line.revents & POLLIN) != 0) {
-      bridge_.Service();
+    pollfd watched[2] = {{bridge_.LineFd(), POLLIN, 0}, {autoReset_ != nullptr ? autoReset_->Fd() : -1, POLLIN, 0}};
+    const int ready = ::ppoll(watched, 2, &timeout, nullptr);
+    if (ready > 0 && ((watched[0].revents | watched[1].revents) & POLLIN) != 0) {
+      // An open is served by KeepPace, outside the core's run, as it resets
+      // the core; the bytes written after it wait till then, to be lost.
+      if ((watched[1].revents & POLLIN) == 0) bridge_.Service();
       const avr_cycle_count_t reached = CycleAt(Clock::now());
       return reached < cycle ? reached : cycle;
     }
@@ -96,6 +101,7 @@ void RealTimeRunner::OnSleep(avr_t* avr, avr_cycle_count_t howLong) {
 }
 
 void RealTimeRunner::KeepPace() {
+  if (autoReset_ != nullptr) autoReset_->ServiceOpens();
   bridge_.Service();
   const auto now = Clock::now();
   const auto due = WallTimeOf(avr_->cycle);
@@ -110,6 +116,10 @@ int RealTimeRunner::Run() {
   while (!stop_) {
     for (int i = 0; i < kInstructionsPerCheck && !stop_; ++i) {
       const int state = avr_run(avr_);
+      // The program counter wraps round at the end of the flash, as the
+      // chip's does; the library would stop there.
+      if (avr_->pc > avr_->flashend) avr_->pc &= avr_->flashend;
+      resets_.Step();
       if (state == cpu_Done || state == cpu_Crashed) {
         std::fprintf(stderr, "brindel-board-sim: the firmware %s\n", state == cpu_Done ? "stopped" : "crashed");
         return 1;

@@ -9,13 +9,17 @@
 
 #include <sim_avr.h>
 
+#include "auto_reset.h"
+#include "resets.h"
 #include "uart_bridge.h"
 
 namespace brindel::chipsim {
 
 class RealTimeRunner {
  public:
-  RealTimeRunner(avr_t* avr, UartBridge& bridge, const volatile std::sig_atomic_t& stop);
+  // autoReset may be null: a board that does not reset when its line opens.
+  RealTimeRunner(avr_t* avr, UartBridge& bridge, Resets& resets, AutoReset* autoReset,
+                 const volatile std::sig_atomic_t& stop);
   ~RealTimeRunner();
   RealTimeRunner(const RealTimeRunner&) = delete;
   RealTimeRunner& operator=(const RealTimeRunner&) = delete;
@@ -29,12 +33,14 @@ class RealTimeRunner {
   Clock::time_point WallTimeOf(avr_cycle_count_t cycle) const;
   avr_cycle_count_t CycleAt(Clock::time_point when) const;
   // Waits for the wall clock to reach the cycle, or for the program to write
-  // (then earlier); returns the cycle reached.
+  // or open the line (then earlier); returns the cycle reached.
   avr_cycle_count_t WaitFor(avr_cycle_count_t cycle);
   void KeepPace();
 
   avr_t* avr_;
   UartBridge& bridge_;
+  Resets& resets_;
+  AutoReset* autoReset_;
   const volatile std::sig_atomic_t& stop_;
   Clock::time_point start_;  // wall time of cycle 0
   void (*previousSleep_)(avr_t*, avr_cycle_count_t);

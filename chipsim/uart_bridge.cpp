@@ -50,6 +50,23 @@ void UartBridge::Service() {
   Feed();
 }
 
+void UartBridge::ChipReset() {
+  for (const std::uint32_t value : waiting_) {
+    if ((value & UART_INPUT_FE) == 0) log_.Lost(ChipMicros(avr_), static_cast<std::uint8_t>(value));
+  }
+  waiting_.clear();
+  uartHasRoom_ = true;
+}
+
+void UartBridge::Discard() {
+  std::uint8_t buffer[256];
+  for (;;) {
+    const ssize_t got = ::read(master_.Native(), buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (ssize_t i = 0; i < got; ++i) log_.Lost(ChipMicros(avr_), buffer[i]);
+  }
+}
+
 void UartBridge::AddNoise(int count) {
   noise_ = count;
   avr_cycle_timer_register_usec(avr_, 100'000, &UartBridge::OnNoiseDue, this);

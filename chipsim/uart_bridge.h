@@ -24,6 +24,11 @@ class UartBridge {
   [[nodiscard]] int LineFd() const { return master_.Native(); }
   // Reads what the program has written, without waiting, and hands it on.
   void Service();
+  // The chip was reset: bytes on their way are lost, and the UART's buffer
+  // is empty.
+  void ChipReset();
+  // Reads what the program has written and drops it, for a chip held in reset.
+  void Discard();
   // Bytes with a bad stop bit reach the UART 100 ms after reset.
   void AddNoise(int count);
 

@@ -4,6 +4,9 @@
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev fonts-liberation fonts-dejavu-core)
+# The board firmware, which the program carries (brindel --program-board):
+# avr-gcc builds it wherever the program is built, Windows included.
+firmware=(gcc-avr avr-libc)
 # The Debian package: build it (manual pages; file and dpkg-dev for Depends)
 # and check it (col renders the manual pages as text).
 packaging=(dpkg-dev file help2man man-db bsdextrautils lintian appstream desktop-file-utils)
@@ -11,21 +14,22 @@ packaging=(dpkg-dev file help2man man-db bsdextrautils lintian appstream desktop
 # names the bytes when it does not (scripts/reproducible-check.sh).
 reproducible=(diffoscope-minimal)
 case "${1:-run}" in
-  run) wanted=("${build[@]}") ;;
+  run) wanted=("${build[@]}" "${firmware[@]}") ;;
   test) wanted=("${build[@]}" libgtest-dev clang libclang-rt-14-dev "${packaging[@]}" "${reproducible[@]}") ;;
-  package) wanted=("${build[@]}" "${packaging[@]}") ;;
-  bench) wanted=("${build[@]}" libgtest-dev libbenchmark-dev valgrind xvfb xauth imagemagick gnuplot-nox) ;;
+  package) wanted=("${build[@]}" "${firmware[@]}" "${packaging[@]}") ;;
+  bench) wanted=("${build[@]}" "${firmware[@]}" libgtest-dev libbenchmark-dev valgrind xvfb xauth imagemagick gnuplot-nox) ;;
   # The Windows cross-build, its installer, and its tests under Wine and Xvfb
   # (lnkinfo reads the installed Start-menu entries).
   windows) wanted=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine nsis
-                   xvfb xauth python3 liblnk-utils) ;;
+                   xvfb xauth python3 liblnk-utils "${firmware[@]}") ;;
   *) echo "usage: $0 run|test|bench|package|windows" >&2; exit 2 ;;
 esac
 # The board firmware (avr-gcc) and the simulated chip that runs it (libsimavr),
 # built with everything by the test command (run.sh builds only the two programs
-# it starts). avrdude, for flashing a real board, is not needed.
+# it starts). The chip is also tested as an Uno: with Arduino's bootloaders
+# (test input only, never shipped) and programmed by avrdude.
 case "${1:-run}" in
-  test) wanted+=(gcc-avr avr-libc libsimavr-dev libelf-dev) ;;
+  test) wanted+=(gcc-avr avr-libc libsimavr-dev libelf-dev avrdude arduino-core-avr) ;;
 esac
 
 missing=()

@@ -83,6 +83,8 @@ class InProcessLine {
   virtual ~InProcessLine() = default;
   virtual ReadResult Read(std::span<std::uint8_t> buffer) = 0;
   virtual void Write(std::span<const std::uint8_t> bytes) = 0;
+  // DTR and RTS as SetModemLines sets them; a line without them says false.
+  virtual bool SetModemLines(bool /*dtr*/, bool /*rts*/) { return false; }
 };
 
 // What the platform keeps of a device's state from before the open, to put
@@ -190,6 +192,11 @@ ReadResult ReadFile(const CommHandle& handle, std::span<std::uint8_t> buffer);
 // or with no handle. The write time-out is not waited for, so that a tick of
 // the window never stalls on a line that takes nothing.
 bool WriteFile(const CommHandle& handle, std::span<const std::uint8_t> bytes);
+
+// Raises (true) or drops (false) DTR and RTS now, whatever the line settings
+// say; an Arduino's auto-reset hangs on them. False where the line has no
+// modem lines (a pseudo-terminal) or with no handle; nothing else changes.
+bool SetModemLines(const CommHandle& handle, bool dtr, bool rts);
 
 // Drops every byte received and not yet read (what waited in the line before
 // the open); false with no handle or when the device refuses.

@@ -12,5 +12,6 @@ bool SetTimeouts(const CommHandle& handle, const CommTimeouts& timeouts);
 ReadResult Read(const CommHandle& handle, std::span<std::uint8_t> buffer);
 bool Write(const CommHandle& handle, std::span<const std::uint8_t> bytes);
 bool Purge(const CommHandle& handle);
+bool SetModemLines(const CommHandle& handle, bool dtr, bool rts);
 
 }  // namespace brindel::platform::device

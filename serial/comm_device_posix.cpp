@@ -367,6 +367,16 @@ bool Write(const CommHandle& handle, std::span<const std::uint8_t> bytes) {
 
 bool Purge(const CommHandle& handle) { return handle && ::tcflush(handle.Native(), TCIFLUSH) == 0; }
 
+bool SetModemLines(const CommHandle& handle, bool dtr, bool rts) {
+  if (!handle) return false;
+  const int raise = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
+  const int drop = (TIOCM_DTR | TIOCM_RTS) & ~raise;
+  bool ok = true;
+  if (drop != 0) ok = ::ioctl(handle.Native(), TIOCMBIC, &drop) == 0;
+  if (raise != 0) ok = ::ioctl(handle.Native(), TIOCMBIS, &raise) == 0 && ok;
+  return ok;
+}
+
 }  // namespace device
 
 std::string DescribeOsError(int osError) { return std::strerror(osError); }

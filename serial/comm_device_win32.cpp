@@ -262,6 +262,13 @@ bool Purge(const CommHandle& handle) {
   return ::PurgeComm(handle.Native(), PURGE_RXCLEAR) != 0;
 }
 
+bool SetModemLines(const CommHandle& handle, bool dtr, bool rts) {
+  if (!handle) return false;
+  const bool dtrSet = ::EscapeCommFunction(handle.Native(), dtr ? SETDTR : CLRDTR) != 0;
+  const bool rtsSet = ::EscapeCommFunction(handle.Native(), rts ? SETRTS : CLRRTS) != 0;
+  return dtrSet && rtsSet;
+}
+
 }  // namespace device
 
 }  // namespace brindel::platform

@@ -83,6 +83,11 @@ bool WriteFile(const CommHandle& handle, std::span<const std::uint8_t> bytes) {
 // Nothing waits unasked on an in-process line: its board sends only answers.
 bool PurgeInput(const CommHandle& handle) { return handle.Line() != nullptr || device::Purge(handle); }
 
+bool SetModemLines(const CommHandle& handle, bool dtr, bool rts) {
+  if (InProcessLine* line = handle.Line()) return line->SetModemLines(dtr, rts);
+  return device::SetModemLines(handle, dtr, rts);
+}
+
 bool GetCommTimeouts(const CommHandle& handle, CommTimeouts& timeouts) {
   if (!handle) return false;
   timeouts = handle.Timeouts();

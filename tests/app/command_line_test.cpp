@@ -55,6 +55,38 @@ TEST(CommandLine, ParsesOwnAndQtOptions) {
   }
 }
 
+TEST(CommandLine, ProgramBoardTakesAPortInEitherWindowsLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string port;   // empty: the line is refused
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--program-board", "ttyACM0"}, "ttyACM0", ""},
+      {{"--program-board=COM5", "--demo"}, "COM5", ""},
+      {{"--program-board", "--demo"}, "--demo", ""},  // the next word is the port, whatever it looks like
+      {{"--program-board"}, "", "brindel: option '--program-board' needs a port"},
+      {{"--program-board="}, "", "brindel: option '--program-board' needs a port"},
+      {{"--program-board", ""}, "", "brindel: option '--program-board' needs a port"},
+  };
+  for (const CommandLineDialect& dialect : {kQtDialect, kWin32Dialect}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+      const CommandLine parsed = ParseCommandLine(c.args, dialect);
+      EXPECT_EQ(parsed.error, c.error);
+      if (c.port.empty()) {
+        EXPECT_EQ(parsed.action, Action::Error);
+        EXPECT_FALSE(parsed.programBoard);
+      } else {
+        EXPECT_EQ(parsed.action, Action::Run);
+        EXPECT_EQ(parsed.programBoard.value_or("(none)"), c.port);
+      }
+    }
+    EXPECT_FALSE(ParseCommandLine({"--demo"}, dialect).programBoard);
+    EXPECT_NE(UsageText(dialect).find("--program-board PORT"), std::string::npos);
+  }
+}
+
 #if !defined(_WIN32) && !defined(__APPLE__)
 TEST(CommandLine, MissingDisplayIsOneLineNamingXvfbRun) {
   struct DisplayCase {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -50,21 +51,21 @@ std::string Describe(const std::array<bool, 7>& shown) {
 
 }  // namespace
 
-ChipRig::ChipRig(std::vector<std::string> extraArgs) {
+ChipRig::ChipRig(std::vector<std::string> extraArgs, std::string firmware) {
   char logTemplate[] = "/tmp/brindel-chip-log-XXXXXX";
   const int fd = ::mkstemp(logTemplate);
   if (fd >= 0) ::close(fd);
   logPath_ = logTemplate;
   std::vector<std::string> args = {"--log", logPath_};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-  args.push_back(BRINDEL_FIRMWARE_ELF);
+  if (!firmware.empty()) args.push_back(firmware);
   process_ = std::make_unique<TargetProcess>(args);
   slavePath_ = process_->ReadLine();
   if (slavePath_.empty()) ADD_FAILURE() << "the simulated chip gave no line: " << process_->Stderr();
 }
 
 ChipRig::~ChipRig() {
-  if (line_ >= 0) ::close(line_);
+  CloseLine();
   process_.reset();
   std::remove(logPath_.c_str());
 }
@@ -74,6 +75,13 @@ bool ChipRig::OpenLine() {
   if (line_ < 0) ADD_FAILURE() << "cannot open " << slavePath_;
   return line_ >= 0;
 }
+
+void ChipRig::CloseLine() {
+  if (line_ >= 0) ::close(line_);
+  line_ = -1;
+}
+
+void ChipRig::DropWaiting() { ::tcflush(line_, TCIFLUSH); }
 
 void ChipRig::Send(const Bytes& bytes) {
   std::size_t sent = 0;
@@ -126,6 +134,14 @@ std::vector<ChipEvent> ChipRig::Log() const {
       std::string text;
       words >> text;
       event.byte = text.size() == 1 ? static_cast<unsigned char>(text[0]) : std::stoi(text, nullptr, 16);
+    } else if (kind == "reset") {
+      event.kind = ChipEvent::Kind::Reset;
+      words >> event.cause;
+    } else if (kind == "lost") {
+      event.kind = ChipEvent::Kind::Lost;
+      words >> event.byte;
+    } else if (kind == "app") {
+      event.kind = ChipEvent::Kind::AppStarted;
     } else {
       continue;
     }
@@ -174,6 +190,28 @@ std::vector<ChipEvent> LedChanges(const std::vector<ChipEvent>& log) {
     if (event.kind == ChipEvent::Kind::Leds) changes.push_back(event);
   }
   return changes;
+}
+
+std::vector<ChipEvent> SinceAppStarted(const std::vector<ChipEvent>& log) {
+  std::size_t start = log.size();
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i].kind == ChipEvent::Kind::AppStarted) start = i;
+  }
+  std::vector<ChipEvent> since;
+  for (std::size_t i = start; i-- > 0;) {
+    if (log[i].kind == ChipEvent::Kind::Leds) {
+      since.push_back(log[i]);
+      break;
+    }
+  }
+  since.insert(since.end(), log.begin() + static_cast<std::ptrdiff_t>(start), log.end());
+  return since;
+}
+
+int CountOf(const std::vector<ChipEvent>& log, ChipEvent::Kind kind) {
+  int count = 0;
+  for (const ChipEvent& event : log) count += event.kind == kind;
+  return count;
 }
 
 }  // namespace brindel::test

@@ -18,11 +18,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 // One line of the chip's record.
 struct ChipEvent {
-  enum class Kind { Leds, Received, Noise, Sent };
+  enum class Kind { Leds, Received, Noise, Sent, Reset, Lost, AppStarted };
   std::uint64_t micros = 0;  // simulated time since reset
   Kind kind = Kind::Leds;
   std::array<bool, 7> display{};  // Leds: the window's indicators these LEDs correspond to
-  int byte = 0;                   // Received, Noise, Sent
+  int byte = 0;                   // Received, Noise, Sent, Lost
+  std::string cause;              // Reset: power-on, external, watchdog
 };
 
 // The seven indicators (kIndicators order) a code shows, from the window's table.
@@ -30,7 +31,9 @@ std::array<bool, 7> IndicatorsFor(char code);
 
 class ChipRig {
  public:
-  explicit ChipRig(std::vector<std::string> extraArgs = {});
+  // The firmware's ELF unless another file is named; none for an empty name
+  // (a blank chip, with a bootloader).
+  explicit ChipRig(std::vector<std::string> extraArgs = {}, std::string firmware = BRINDEL_FIRMWARE_ELF);
   ~ChipRig();
   ChipRig(const ChipRig&) = delete;
   ChipRig& operator=(const ChipRig&) = delete;
@@ -40,6 +43,9 @@ class ChipRig {
 
   // Opens the slave as the program would; false (with a failure) if it cannot.
   bool OpenLine();
+  void CloseLine();
+  // Drops what waited in the line before now, as the program does at its open.
+  void DropWaiting();
   // The open slave, for a PC side of the test's own.
   [[nodiscard]] int LineFd() const { return line_; }
   void Send(const Bytes& bytes);
@@ -65,5 +71,10 @@ class ChipRig {
 std::string SentCodes(const std::vector<ChipEvent>& log);
 // The LED changes, in order.
 std::vector<ChipEvent> LedChanges(const std::vector<ChipEvent>& log);
+// The events from the application's last start on, led by the LEDs' state
+// then: what the firmware did, without what a bootloader said before it.
+std::vector<ChipEvent> SinceAppStarted(const std::vector<ChipEvent>& log);
+// How many events of the kind the record has.
+int CountOf(const std::vector<ChipEvent>& log, ChipEvent::Kind kind);
 
 }  // namespace brindel::test

@@ -1,6 +1,20 @@
 #include "brindel_start.h"
 
+#include <iostream>
+
+#include "board_programmer.h"
+#include "serial_comm.h"
+
 namespace brindel {
+
+int StartHost::ProgramBoard(const CommandLine& commandLine) {
+  programmer::ProgrammerHooks hooks;
+  // --demo: COM names reach the board in the program, which has no bootloader.
+  if (commandLine.demo) hooks.comLine = DemoLineSource();
+  programmer::BoardProgrammer board(commandLine.programBoard.value_or(""), programmer::BuiltInFirmware(),
+                                    kSettingsFile, std::move(hooks));
+  return programmer::RunProgrammerInText(board, std::cout);
+}
 
 int BrindelStart(const std::vector<std::string>& args, const CommandLineDialect& dialect, StartHost& host) {
   const CommandLine commandLine = ParseCommandLine(args, dialect);
@@ -17,6 +31,7 @@ int BrindelStart(const std::vector<std::string>& args, const CommandLineDialect&
     case CommandLine::Action::Run:
       break;
   }
+  if (commandLine.programBoard) return host.ProgramBoard(commandLine);
   if (const auto missing = host.MissingDisplay(commandLine)) {
     host.ShowText(*missing + "\n", true);
     return kExitFailure;

@@ -19,6 +19,8 @@ constexpr std::array<std::string_view, 17> kQtValueOptions = {
 constexpr std::array<std::string_view, 6> kQtFlagOptions = {
     "reverse", "testability", "widgetcount", "nograb", "dograb", "sync"};
 
+constexpr std::string_view kProgramBoard = "--program-board";
+
 template <std::size_t N>
 bool Contains(const std::array<std::string_view, N>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -46,6 +48,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const Command
     }
     if (arg == "--demo") {
       result.demo = true;
+      continue;
+    }
+    if (arg == kProgramBoard || arg.starts_with(std::string(kProgramBoard) + "=")) {
+      std::string port;
+      if (arg.size() > kProgramBoard.size()) {
+        port = arg.substr(kProgramBoard.size() + 1);
+      } else if (i + 1 < args.size()) {
+        port = args[++i];
+      }
+      if (port.empty()) return fail("option '--program-board' needs a port");
+      result.programBoard = port;
       continue;
     }
     const bool option = arg.size() >= 2 && (arg[0] == '-' || (dialect.slashHelp && arg[0] == '/'));
@@ -80,12 +93,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const Command
 std::string UsageText(const CommandLineDialect& dialect) {
   if (dialect.usageForABox) {
     // A box wraps its own lines: one paragraph a line, no columns to align.
-    return "Usage: brindel [--demo]\n"
+    return "Usage: brindel [--demo] [--program-board PORT]\n"
            "\n"
            "Shows the road-signal demonstration board on the COM port chosen in the window.\n"
            "\n"
            "--demo\tUse a simulated board built into the program instead of the COM port, "
            "to try Brindel without a board.\n"
+           "--program-board PORT\tWrite the board firmware that comes with Brindel into the Arduino Uno or "
+           "Nano on PORT (such as COM5) through its bootloader, and check it.\n"
            "--help, -h, /?\tShow this help.\n"
            "--version\tShow the version.\n"
            "\n"
@@ -93,6 +108,7 @@ std::string UsageText(const CommandLineDialect& dialect) {
            "[Serial] section; that name wins over the window's choice, also with --demo.\n";
   }
   return "Usage: brindel [--demo] [Qt options such as -platform NAME]\n"
+         "  or:  brindel --program-board PORT\n"
          "  or:  brindel --help | --version\n"
          "\n"
          "Shows the road-signal demonstration board on the chosen serial port.\n"
@@ -100,6 +116,11 @@ std::string UsageText(const CommandLineDialect& dialect) {
          "Options:\n"
          "  --demo      use a simulated board built into the program instead of\n"
          "              the port, to try Brindel without a board\n"
+         "  --program-board PORT\n"
+         "              write the board firmware that comes with Brindel into the\n"
+         "              Arduino Uno or Nano on PORT (such as ttyACM0) through its\n"
+         "              bootloader, check it, and exit; status 0 only when the\n"
+         "              board reads back what was written\n"
          "  -h, --help  print this help and exit\n"
          "  --version   print the version and exit\n"
          "\n"

@@ -15,6 +15,9 @@ struct CommandLine {
   Action action = Action::Run;
   bool demo = false;
   bool platformGiven = false;  // Qt's -platform was on the line
+  // --program-board PORT: write the firmware carried in the program into the
+  // board on PORT, instead of showing the window.
+  std::optional<std::string> programBoard;
   std::string error;           // one line, when action is Error
 };
 

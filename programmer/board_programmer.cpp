@@ -1,0 +1,488 @@
+// The programmer's step machine: open at one speed, pulse the reset, reach
+// the bootloader, read the signature, write every page, read every page back,
+// leave the bootloader. Each step waits at most one slice, on the line or on
+// the clock, so a window's timer can drive it.
+#include "board_programmer.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "chip_names.h"
+#include "port_path.h"
+#include "stk500.h"
+
+namespace brindel::programmer {
+
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+
+namespace {
+
+// avrdude's reset pulse: DTR and RTS dropped this long, then raised and
+// given this long before the first sync.
+constexpr milliseconds kResetLow = 250ms;
+constexpr milliseconds kResetHigh = 50ms;
+// Sync attempts: one every interval, for as long as a bootloader waits for
+// its programmer after a reset (optiboot: one second after its flashes).
+constexpr milliseconds kSyncInterval = 100ms;
+constexpr milliseconds kSyncWindow = 1300ms;
+// Answers to earlier sync attempts may still come in: the line must be
+// quiet this long (but no longer than the cap) before the next command.
+constexpr milliseconds kSettleQuiet = 40ms;
+constexpr milliseconds kSettleCap = 300ms;
+// A page takes about 12 ms on the wire at 115200 and 5 ms to write; a
+// bootloader silent for this long has gone.
+constexpr milliseconds kReplyTimeout = 1000ms;
+constexpr milliseconds kLeaveTimeout = 200ms;
+// Written in pieces, each of which a driver takes at once.
+constexpr std::size_t kWriteChunk = 32;
+// Work done in one step without waiting is bounded too.
+constexpr int kAdvancesPerStep = 64;
+
+Failure FailureForOpen(platform::OpenError cause) {
+  switch (cause) {
+    case platform::OpenError::NoDevice: return Failure::PortMissing;
+    case platform::OpenError::InUse: return Failure::PortInUse;
+    default: return Failure::PortNotOpened;
+  }
+}
+
+std::string AdviceForOpen(Failure failure) {
+  switch (failure) {
+    case Failure::PortMissing: return "Plug the board in, or pick the port it is on, then try again.";
+    case Failure::PortInUse:
+      return "Close the program that holds the port (press STOP if it is Brindel polling it), then try again.";
+    default: return "Pick the board's port, then try again.";
+  }
+}
+
+}  // namespace
+
+class BoardProgrammer::Machine {
+ public:
+  Machine(std::string port, const FirmwareImage& image, std::filesystem::path settingsFile, ProgrammerHooks hooks)
+      : port_(std::move(port)), hooks_(std::move(hooks)) {
+    if (!hooks_.openLine) hooks_.openLine = OpenBootloaderLine;
+    if (!hooks_.clock) hooks_.clock = SystemClock();
+    inProcess_ = hooks_.comLine && platform::TakesComOverride(port_, settingsFile);
+    devicePath_ = inProcess_ ? port_ : platform::ResolvePortPath(port_, settingsFile);
+    shown_ = inProcess_ ? port_ : platform::ShownPortName(port_, devicePath_);
+    // Whole pages: the tail of the last one is written erased.
+    flash_ = image.bytes;
+    flash_.resize((flash_.size() + stk500::kPageBytes - 1) / stk500::kPageBytes * stk500::kPageBytes, 0xFF);
+    progress_.total = flash_.size();
+    progress_.text = "Opening " + shown_;
+  }
+
+  bool Step() {
+    if (phase_ == Phase::End) return false;
+    if (cancelRequested_ && phase_ != Phase::Leave) {
+      Cancelled();
+      return false;
+    }
+    stepStart_ = Now();
+    for (int i = 0; i < kAdvancesPerStep && phase_ != Phase::End; ++i) {
+      if (!Advance()) break;
+    }
+    return phase_ != Phase::End;
+  }
+
+  void Cancel() { cancelRequested_ = true; }
+  [[nodiscard]] bool Ended() const { return phase_ == Phase::End; }
+
+  Progress progress_;
+  Outcome outcome_;
+  std::string shown_;
+
+ private:
+  enum class Phase { Open, ResetLow, ResetHigh, Sync, Settle, Signature, Write, Verify, Leave, End };
+  // How a command's answer stands.
+  enum class Reply { Waiting, Complete, Lost, Silent };
+  // What one read did: the line went; something came or time is left (go on);
+  // nothing came and the step's slice is used up.
+  enum class Read { Lost, More, Idle };
+
+  milliseconds Now() const { return hooks_.clock->Now(); }
+  std::uint32_t Baud() const { return kBootloaderBauds[rateIndex_]; }
+
+  [[nodiscard]] bool SliceLeft() const { return Now() - stepStart_ < kStepSlice; }
+
+  // What is left of this step's slice for waiting until `until`.
+  milliseconds WaitFor(milliseconds until) const {
+    const milliseconds now = Now();
+    const milliseconds budget = kStepSlice - (now - stepStart_);
+    return std::max(0ms, std::min(budget, until - now));
+  }
+
+  void SetStage(Stage stage, std::string text) {
+    progress_.stage = stage;
+    progress_.text = std::move(text);
+  }
+
+  // One unit of work; false when this step's slice is used up.
+  bool Advance() {
+    switch (phase_) {
+      case Phase::Open: return Open();
+      case Phase::ResetLow:
+      case Phase::ResetHigh: return Reset();
+      case Phase::Sync: return Sync();
+      case Phase::Settle: return Settle();
+      case Phase::Signature: return Signature();
+      case Phase::Write: return Write();
+      case Phase::Verify: return Verify();
+      case Phase::Leave: return Leave();
+      case Phase::End: break;
+    }
+    return false;
+  }
+
+  bool Open() {
+    progress_.baud = Baud();
+    SetStage(Stage::Opening, "Opening " + shown_ + " at " + std::to_string(Baud()) + " baud");
+    platform::OpenFailure failure;
+    handle_ = inProcess_ ? hooks_.comLine(&failure) : hooks_.openLine(devicePath_, Baud(), &failure);
+    if (!handle_) {
+      failure.devicePath = shown_;
+      const Failure kind = FailureForOpen(failure.cause);
+      Finish(kind, Stage::Failed, "Cannot program the board: " + DescribeOpenFailure(failure), AdviceForOpen(kind));
+      return false;
+    }
+    // A real Uno resets on the rising edge of DTR: avrdude's pulse. A line
+    // without modem lines (a pseudo-terminal) ignores it.
+    platform::SetModemLines(handle_, false, false);
+    phase_ = Phase::ResetLow;
+    until_ = Now() + kResetLow;
+    SetStage(Stage::Resetting, "Resetting the board on " + shown_);
+    return true;
+  }
+
+  bool Reset() {
+    if (Now() < until_) return PauseUntil(until_);
+    if (phase_ == Phase::ResetLow) {
+      platform::SetModemLines(handle_, true, true);
+      phase_ = Phase::ResetHigh;
+      until_ = Now() + kResetHigh;
+      return true;
+    }
+    platform::PurgeInput(handle_);
+    reply_.clear();
+    syncAttempts_ = 0;
+    nextSync_ = Now();
+    until_ = Now() + kSyncWindow;
+    phase_ = Phase::Sync;
+    SetStage(Stage::Reaching, "Reaching the bootloader at " + std::to_string(Baud()) + " baud");
+    return true;
+  }
+
+  bool Sync() {
+    const milliseconds now = Now();
+    if (now >= until_) return NextRate();
+    if (now >= nextSync_) {
+      if (!Send(stk500::Sync())) return LineGone();
+      ++syncAttempts_;
+      nextSync_ = now + kSyncInterval;
+    }
+    // Whatever a busy board or line noise sends before the answer is passed over.
+    const std::size_t want = !reply_.empty() && reply_.back() == stk500::kInSync ? 1 : 2;
+    const Read got = ReadToward(reply_.size() + want, std::min(nextSync_, until_));
+    if (got == Read::Lost) return LineGone();
+    const std::uint8_t answer[] = {stk500::kInSync, stk500::kOk};
+    if (std::search(reply_.begin(), reply_.end(), std::begin(answer), std::end(answer)) != reply_.end()) {
+      phase_ = Phase::Settle;
+      settleEnd_ = Now() + kSettleCap;
+      until_ = Now() + kSettleQuiet;
+      reply_.clear();
+      return true;
+    }
+    if (reply_.size() > 64) reply_.erase(reply_.begin(), reply_.end() - 1);
+    return got == Read::More;
+  }
+
+  bool Settle() {
+    const milliseconds now = Now();
+    if (now >= until_ || now >= settleEnd_) {
+      reply_.clear();
+      if (!Begin(stk500::ReadSignature(), 5, kReplyTimeout)) return LineGone();
+      phase_ = Phase::Signature;
+      SetStage(Stage::Identifying, "Reading the chip's signature");
+      return true;
+    }
+    const std::size_t before = reply_.size();
+    const Read got = ReadToward(before + 16, std::min(until_, settleEnd_));
+    if (got == Read::Lost) return LineGone();
+    if (reply_.size() > before) until_ = Now() + kSettleQuiet;
+    reply_.clear();
+    return got == Read::More;
+  }
+
+  bool Signature() {
+    const Reply got = Pump();
+    if (got == Reply::Waiting) return SliceLeft();
+    if (got == Reply::Lost) return LineGone();
+    // A late answer to a sync attempt, before the signature's own.
+    if (got == Reply::Complete && reply_[0] == stk500::kInSync && reply_[1] == stk500::kOk) {
+      reply_.erase(reply_.begin(), reply_.begin() + 2);
+      return true;
+    }
+    if (got == Reply::Silent || reply_.front() != stk500::kInSync || reply_.back() != stk500::kOk) return NextRate();
+    const programmer::Signature signature{reply_[1], reply_[2], reply_[3]};
+    if (signature != kAtmega328pSignature) {
+      pending_ = Outcome{Failure::WrongChip,
+                         "The board on " + shown_ + " has " + Article(ChipName(signature)) + " (signature " +
+                             SignatureText(signature) + "), not the ATmega328P this firmware is for. Nothing was written.",
+                         "Use an Arduino Uno or Nano with an ATmega328P."};
+      pendingStage_ = Stage::Failed;
+      return StartLeave();
+    }
+    page_ = 0;
+    phase_ = Phase::Write;
+    WritingText();
+    return StartPage();
+  }
+
+  bool Write() {
+    const Reply got = Pump();
+    if (got == Reply::Waiting) return SliceLeft();
+    if (got != Reply::Complete || !AllOk(reply_)) return LineGone();
+    progress_.done = std::min(flash_.size(), (page_ + 1) * stk500::kPageBytes);
+    written_ = progress_.done;
+    ++page_;
+    if (page_ * stk500::kPageBytes >= flash_.size()) {
+      page_ = 0;
+      progress_.done = 0;
+      phase_ = Phase::Verify;
+      CheckingText();
+    } else {
+      WritingText();
+    }
+    return StartPage();
+  }
+
+  bool Verify() {
+    const Reply got = Pump();
+    if (got == Reply::Waiting) return SliceLeft();
+    if (got != Reply::Complete) return LineGone();
+    // Load address: in sync, ok; read page: in sync, the bytes, ok.
+    if (reply_[0] != stk500::kInSync || reply_[1] != stk500::kOk || reply_[2] != stk500::kInSync ||
+        reply_.back() != stk500::kOk)
+      return LineGone();
+    const std::size_t start = page_ * stk500::kPageBytes;
+    for (std::size_t i = 0; i < stk500::kPageBytes; ++i) {
+      if (reply_[3 + i] != flash_[start + i]) {
+        pending_ = Outcome{Failure::Mismatch,
+                           "The firmware read back from the board on " + shown_ +
+                               " differs from what was written (first at byte " + std::to_string(start + i) + ").",
+                           "Program the board again. If it fails again, the chip may be worn or its bootloader damaged."};
+        pendingStage_ = Stage::Failed;
+        return StartLeave();
+      }
+    }
+    progress_.done = start + stk500::kPageBytes;
+    CheckingText();
+    ++page_;
+    if (page_ * stk500::kPageBytes >= flash_.size()) {
+      pending_ = Outcome{Failure::None,
+                         "The board on " + shown_ + " is programmed: " + std::to_string(flash_.size()) +
+                             " bytes written and read back unchanged.",
+                         "Press RUN."};
+      pendingStage_ = Stage::Done;
+      return StartLeave();
+    }
+    return StartPage();
+  }
+
+  bool Leave() {
+    const Reply got = Pump();
+    if (got == Reply::Waiting) return SliceLeft();
+    // The work is judged already: an answer here changes nothing.
+    Finish(pending_.failure, pendingStage_, pending_.headline, pending_.advice);
+    return false;
+  }
+
+  bool StartLeave() {
+    // The bootloader starts the firmware when told to leave; one that does not
+    // answer starts it once its own time runs out.
+    if (!Begin(stk500::LeaveProgMode(), 2, kLeaveTimeout)) {
+      Finish(pending_.failure, pendingStage_, pending_.headline, pending_.advice);
+      return false;
+    }
+    phase_ = Phase::Leave;
+    return true;
+  }
+
+  // Sends the load-address command and the page command of the page at page_
+  // together: the bootloaders take both bytes streams without a pause.
+  bool StartPage() {
+    const std::size_t start = page_ * stk500::kPageBytes;
+    std::vector<std::uint8_t> command = stk500::LoadAddress(start);
+    if (phase_ == Phase::Write) {
+      const auto page = std::span<const std::uint8_t>(flash_).subspan(start, stk500::kPageBytes);
+      const std::vector<std::uint8_t> program = stk500::ProgramPage(page);
+      command.insert(command.end(), program.begin(), program.end());
+      if (!Begin(command, 4, kReplyTimeout)) return LineGone();
+    } else {
+      const std::vector<std::uint8_t> read = stk500::ReadPage(stk500::kPageBytes);
+      command.insert(command.end(), read.begin(), read.end());
+      if (!Begin(command, 2 + 2 + stk500::kPageBytes, kReplyTimeout)) return LineGone();
+    }
+    return true;
+  }
+
+  void WritingText() {
+    SetStage(Stage::Writing, "Writing " + std::to_string(progress_.done) + " of " + std::to_string(flash_.size()) +
+                                 " bytes at " + std::to_string(Baud()) + " baud");
+  }
+  void CheckingText() {
+    SetStage(Stage::Checking,
+             "Checking " + std::to_string(progress_.done) + " of " + std::to_string(flash_.size()) + " bytes");
+  }
+
+  static bool AllOk(const std::vector<std::uint8_t>& reply) {
+    for (std::size_t i = 0; i < reply.size(); i += 2)
+      if (reply[i] != stk500::kInSync || i + 1 >= reply.size() || reply[i + 1] != stk500::kOk) return false;
+    return true;
+  }
+
+  static std::string Article(const std::string& name) {
+    return name.starts_with("an ") ? name : (name.starts_with("ATmega") ? "an " : "a ") + name;
+  }
+
+  // The next speed, through a fresh open (and so a fresh reset), or the end.
+  bool NextRate() {
+    platform::CloseHandle(handle_);
+    if (rateIndex_ + 1 < std::size(kBootloaderBauds)) {
+      ++rateIndex_;
+      phase_ = Phase::Open;
+      return true;
+    }
+    Finish(Failure::NoBootloader, Stage::Failed,
+           "No bootloader answered on " + shown_ + " at 115200 or 57600 baud.",
+           "Check that the port is an Arduino Uno or Nano with its bootloader (not a board without one, nor a "
+           "simulated board) and that no other program is talking to it, then try again; pressing the board's "
+           "reset button just before may help.");
+    return false;
+  }
+
+  bool LineGone() {
+    const bool started = written_ > 0 || phase_ == Phase::Write || phase_ == Phase::Verify;
+    std::string headline = "The line to the board on " + shown_ + " was lost";
+    if (phase_ == Phase::Write)
+      headline += " while writing (" + std::to_string(written_) + " of " + std::to_string(flash_.size()) +
+                  " bytes written).";
+    else if (phase_ == Phase::Verify)
+      headline += " while checking.";
+    else
+      headline += " before anything was written.";
+    Finish(Failure::LineLost, Stage::Failed, headline,
+           started ? "The board must be programmed again: check the cable, then program it again."
+                   : "Check the cable, then try again.");
+    return false;
+  }
+
+  void Cancelled() {
+    Finish(Failure::Cancelled, Stage::Cancelled, "Programming the board on " + shown_ + " was cancelled.",
+           written_ > 0 || phase_ == Phase::Write || phase_ == Phase::Verify
+               ? "The board holds part of the firmware only: program it again before pressing RUN."
+               : "Nothing was written.");
+  }
+
+  void Finish(Failure failure, Stage stage, std::string headline, std::string advice) {
+    platform::CloseHandle(handle_);
+    outcome_ = Outcome{failure, std::move(headline), std::move(advice)};
+    progress_.stage = stage;
+    progress_.text = outcome_.headline;
+    phase_ = Phase::End;
+  }
+
+  bool PauseUntil(milliseconds until) {
+    const milliseconds wait = WaitFor(until);
+    if (wait <= 0ms) return false;
+    hooks_.clock->Pause(wait);
+    return SliceLeft();
+  }
+
+  bool Send(const std::vector<std::uint8_t>& bytes) {
+    const std::span<const std::uint8_t> all(bytes);
+    for (std::size_t sent = 0; sent < all.size(); sent += kWriteChunk) {
+      if (!platform::WriteFile(handle_, all.subspan(sent, std::min(kWriteChunk, all.size() - sent)))) return false;
+    }
+    return true;
+  }
+
+  bool Begin(const std::vector<std::uint8_t>& command, std::size_t expect, milliseconds timeout) {
+    reply_.clear();
+    expect_ = expect;
+    replyDeadline_ = Now() + timeout;
+    return Send(command);
+  }
+
+  // Reads toward the expected answer of the command last begun.
+  Reply Pump() {
+    if (reply_.size() >= expect_) return Reply::Complete;
+    if (Now() >= replyDeadline_) return Reply::Silent;
+    if (ReadToward(expect_, replyDeadline_) == Read::Lost) return Reply::Lost;
+    if (reply_.size() >= expect_) {
+      reply_.resize(expect_);
+      return Reply::Complete;
+    }
+    return Now() >= replyDeadline_ ? Reply::Silent : Reply::Waiting;
+  }
+
+  // Reads until reply_ holds `want` bytes, waiting no later than `until` and
+  // no longer than what is left of the step.
+  Read ReadToward(std::size_t want, milliseconds until) {
+    if (reply_.size() >= want) return Read::More;
+    const milliseconds wait = WaitFor(until);
+    const bool inProcess = handle_.Line() != nullptr;
+    if (!inProcess) {
+      platform::CommTimeouts timeouts;
+      timeouts.ReadTotalTimeoutConstant = static_cast<int>(wait.count());
+      platform::SetCommTimeouts(handle_, timeouts);
+    }
+    std::vector<std::uint8_t> buffer(want - reply_.size());
+    const platform::ReadResult result = platform::ReadFile(handle_, buffer);
+    reply_.insert(reply_.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(result.count));
+    if (result.count == 0 && (result.hungUp || result.failed)) return Read::Lost;
+    if (result.count > 0) return Read::More;
+    // A line in this program never waits: the clock does.
+    if (inProcess && wait > 0ms) hooks_.clock->Pause(wait);
+    return SliceLeft() ? Read::More : Read::Idle;
+  }
+
+  std::string port_;
+  ProgrammerHooks hooks_;
+  bool inProcess_ = false;
+  std::string devicePath_;
+  std::vector<std::uint8_t> flash_;
+  platform::CommHandle handle_;
+  Phase phase_ = Phase::Open;
+  std::size_t rateIndex_ = 0;
+  milliseconds stepStart_{};
+  milliseconds until_{};
+  milliseconds nextSync_{};
+  milliseconds settleEnd_{};
+  milliseconds replyDeadline_{};
+  int syncAttempts_ = 0;
+  std::vector<std::uint8_t> reply_;
+  std::size_t expect_ = 0;
+  std::size_t page_ = 0;
+  std::size_t written_ = 0;
+  Outcome pending_;
+  Stage pendingStage_ = Stage::Done;
+  bool cancelRequested_ = false;
+};
+
+BoardProgrammer::BoardProgrammer(std::string port, const FirmwareImage& image, std::filesystem::path settingsFile,
+                                 ProgrammerHooks hooks)
+    : machine_(std::make_unique<Machine>(std::move(port), image, std::move(settingsFile), std::move(hooks))) {}
+
+BoardProgrammer::~BoardProgrammer() = default;
+
+bool BoardProgrammer::Step() { return machine_->Step(); }
+void BoardProgrammer::Cancel() { machine_->Cancel(); }
+const Progress& BoardProgrammer::CurrentProgress() const { return machine_->progress_; }
+bool BoardProgrammer::Finished() const { return machine_->Ended(); }
+const Outcome& BoardProgrammer::Result() const { return machine_->outcome_; }
+const std::string& BoardProgrammer::ShownPort() const { return machine_->shown_; }
+
+}  // namespace brindel::programmer

@@ -1,0 +1,266 @@
+// The programmer against a scripted bootloader: every outcome, and what
+// reached the chip on the way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "board_programmer.h"
+#include "scripted_bootloader.h"
+
+namespace brindel::programmer {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeClock;
+using test::ScriptedChip;
+
+// An image of three and a half pages: the last page is partly padding.
+FirmwareImage TestImage() {
+  FirmwareImage image;
+  for (std::size_t i = 0; i < 3 * 128 + 70; ++i) image.bytes.push_back(static_cast<std::uint8_t>(i * 7 + 3));
+  return image;
+}
+
+struct RunRecord {
+  std::vector<Stage> stages;          // each stage as it was first seen
+  std::vector<std::uint32_t> bauds;   // each speed as it was first seen
+  std::chrono::milliseconds longestStep{0};
+  std::chrono::milliseconds took{0};
+  int steps = 0;
+};
+
+// Drives the programmer as a window's timer would, to the end.
+RunRecord RunToEnd(BoardProgrammer& programmer, FakeClock& clock, int cancelAtWrittenBytes = -1) {
+  RunRecord run;
+  const auto start = clock.Now();
+  while (true) {
+    const auto before = clock.Now();
+    const bool more = programmer.Step();
+    run.longestStep = std::max(run.longestStep, clock.Now() - before);
+    ++run.steps;
+    const Progress& p = programmer.CurrentProgress();
+    if (run.stages.empty() || run.stages.back() != p.stage) run.stages.push_back(p.stage);
+    if (p.baud != 0 && (run.bauds.empty() || run.bauds.back() != p.baud)) run.bauds.push_back(p.baud);
+    if (cancelAtWrittenBytes >= 0 && p.stage == Stage::Writing && p.done >= static_cast<std::size_t>(cancelAtWrittenBytes))
+      programmer.Cancel();
+    if (!more) break;
+    if (run.steps > 100000) {
+      ADD_FAILURE() << "the programmer never finished";
+      break;
+    }
+  }
+  run.took = clock.Now() - start;
+  EXPECT_TRUE(programmer.Finished());
+  return run;
+}
+
+std::vector<std::uint8_t> Padded(const FirmwareImage& image) {
+  std::vector<std::uint8_t> bytes = image.bytes;
+  bytes.resize((bytes.size() + 127) / 128 * 128, 0xFF);
+  return bytes;
+}
+
+class ProgrammerTest : public ::testing::Test {
+ protected:
+  BoardProgrammer Make(const std::string& port = "/dev/ttyACM0") {
+    return BoardProgrammer(port, image, "no-such-settings.ini", test::ScriptedHooks(chip, clock));
+  }
+  bool FlashHolds(const std::vector<std::uint8_t>& bytes) const {
+    return std::equal(bytes.begin(), bytes.end(), chip->flash.begin());
+  }
+  bool FlashBlank() const {
+    return std::all_of(chip->flash.begin(), chip->flash.end(), [](std::uint8_t b) { return b == 0xFF; });
+  }
+
+  std::shared_ptr<ScriptedChip> chip = std::make_shared<ScriptedChip>();
+  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+  FirmwareImage image = TestImage();
+};
+
+TEST_F(ProgrammerTest, WritesAndChecksTheImageThenLeavesTheBootloader) {
+  BoardProgrammer programmer = Make();
+  const RunRecord run = RunToEnd(programmer, *clock);
+
+  EXPECT_EQ(programmer.Result().failure, Failure::None) << programmer.Result().headline;
+  EXPECT_EQ(programmer.CurrentProgress().stage, Stage::Done);
+  EXPECT_TRUE(FlashHolds(Padded(image)));
+  EXPECT_EQ(chip->pagesWritten, 4);
+  EXPECT_EQ(chip->resetPulses, 1);
+  EXPECT_EQ(chip->leaves, 1);
+  EXPECT_FALSE(chip->lineOpen);
+  EXPECT_EQ(chip->opens, (std::vector<std::uint32_t>{115200}));
+  const std::vector<Stage> expected{Stage::Resetting, Stage::Reaching, Stage::Identifying, Stage::Writing,
+                                    Stage::Checking, Stage::Done};
+  EXPECT_EQ(run.stages, expected);
+  EXPECT_NE(programmer.Result().headline.find("/dev/ttyACM0"), std::string::npos);
+  EXPECT_EQ(programmer.Result().advice, "Press RUN.");
+  EXPECT_EQ(programmer.CurrentProgress().total, 512u);
+  EXPECT_EQ(programmer.CurrentProgress().done, 512u);
+}
+
+TEST_F(ProgrammerTest, NoStepWaitsLongerThanItsSlice) {
+  // Also through the slow parts: the reset pulse and a bootloader that never answers.
+  for (const ScriptedChip::Kind kind : {ScriptedChip::Kind::Bootloader, ScriptedChip::Kind::Silent}) {
+    chip = std::make_shared<ScriptedChip>();
+    chip->kind = kind;
+    BoardProgrammer programmer = Make();
+    const RunRecord run = RunToEnd(programmer, *clock);
+    EXPECT_LE(run.longestStep, kStepSlice);
+    EXPECT_GT(run.steps, 10) << "the pauses were spread over steps";
+  }
+}
+
+TEST_F(ProgrammerTest, ReachesABootloaderThatAnswersOnlyAtTheSlowerSpeed) {
+  chip->answersAt = {57600};
+  BoardProgrammer programmer = Make();
+  const RunRecord run = RunToEnd(programmer, *clock);
+
+  EXPECT_EQ(programmer.Result().failure, Failure::None) << programmer.Result().headline;
+  EXPECT_EQ(chip->opens, (std::vector<std::uint32_t>{115200, 57600}));
+  EXPECT_EQ(chip->resetPulses, 2);  // each speed's try resets the board anew
+  EXPECT_EQ(run.bauds, (std::vector<std::uint32_t>{115200, 57600}));
+  EXPECT_TRUE(FlashHolds(Padded(image)));
+}
+
+TEST_F(ProgrammerTest, ALineWithoutABootloaderIsReportedWithNothingWritten) {
+  struct Case {
+    const char* what;
+    ScriptedChip::Kind kind;
+    std::set<std::uint32_t> answersAt;
+  };
+  const Case cases[] = {
+      {"silent line", ScriptedChip::Kind::Silent, {115200}},
+      {"board running its firmware", ScriptedChip::Kind::Busy, {115200}},
+      {"noise for every byte", ScriptedChip::Kind::Junk, {115200}},
+      {"bootloader at a speed not tried", ScriptedChip::Kind::Bootloader, {19200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chip = std::make_shared<ScriptedChip>();
+    chip->kind = c.kind;
+    chip->answersAt = c.answersAt;
+    BoardProgrammer programmer = Make("/dev/ttyUSB3");
+    const RunRecord run = RunToEnd(programmer, *clock);
+
+    EXPECT_EQ(programmer.Result().failure, Failure::NoBootloader);
+    EXPECT_EQ(programmer.CurrentProgress().stage, Stage::Failed);
+    EXPECT_NE(programmer.Result().headline.find("/dev/ttyUSB3"), std::string::npos);
+    EXPECT_NE(programmer.Result().headline.find("115200 or 57600"), std::string::npos);
+    EXPECT_FALSE(programmer.Result().advice.empty());
+    EXPECT_EQ(chip->opens, (std::vector<std::uint32_t>{115200, 57600}));
+    EXPECT_EQ(chip->pagesWritten, 0);
+    EXPECT_TRUE(FlashBlank());
+    EXPECT_FALSE(chip->lineOpen);
+    EXPECT_LT(run.took, 5s) << "gives up within seconds";
+  }
+}
+
+TEST_F(ProgrammerTest, AnotherChipIsRefusedByNameBeforeAnythingIsWritten) {
+  struct Case {
+    std::array<std::uint8_t, 3> signature;
+    const char* named;
+  };
+  const Case cases[] = {
+      {{0x1E, 0x94, 0x06}, "an ATmega168 (signature 1E 94 06)"},
+      {{0x1E, 0x98, 0x01}, "an ATmega2560 (signature 1E 98 01)"},
+      {{0x1E, 0x95, 0x14}, "an ATmega328 (signature 1E 95 14)"},
+      {{0x12, 0x34, 0x56}, "an unknown chip (signature 12 34 56)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    chip = std::make_shared<ScriptedChip>();
+    chip->signature = c.signature;
+    BoardProgrammer programmer = Make("/dev/ttyACM1");
+    RunToEnd(programmer, *clock);
+
+    EXPECT_EQ(programmer.Result().failure, Failure::WrongChip);
+    EXPECT_EQ(programmer.CurrentProgress().stage, Stage::Failed);
+    EXPECT_NE(programmer.Result().headline.find(c.named), std::string::npos) << programmer.Result().headline;
+    EXPECT_NE(programmer.Result().headline.find("/dev/ttyACM1"), std::string::npos);
+    EXPECT_NE(programmer.Result().headline.find("Nothing was written"), std::string::npos);
+    EXPECT_EQ(chip->pagesWritten, 0);
+    EXPECT_TRUE(FlashBlank());
+    EXPECT_EQ(chip->leaves, 1) << "the bootloader is told to start what it has";
+  }
+}
+
+TEST_F(ProgrammerTest, ALineLostWhileWritingAsksForAnotherTryWhichThenWorks) {
+  chip->hangUpAfterPages = 2;
+  {
+    BoardProgrammer programmer = Make();
+    RunToEnd(programmer, *clock);
+    EXPECT_EQ(programmer.Result().failure, Failure::LineLost);
+    EXPECT_EQ(programmer.CurrentProgress().stage, Stage::Failed);
+    EXPECT_NE(programmer.Result().headline.find("/dev/ttyACM0"), std::string::npos);
+    EXPECT_NE(programmer.Result().headline.find("while writing"), std::string::npos) << programmer.Result().headline;
+    EXPECT_NE(programmer.Result().advice.find("must be programmed again"), std::string::npos);
+    EXPECT_FALSE(FlashHolds(Padded(image)));
+    EXPECT_FALSE(chip->lineOpen);
+  }
+  // The cable is back: the half-written chip takes the whole image.
+  chip->hangUpAfterPages = -1;
+  BoardProgrammer again = Make();
+  RunToEnd(again, *clock);
+  EXPECT_EQ(again.Result().failure, Failure::None) << again.Result().headline;
+  EXPECT_TRUE(FlashHolds(Padded(image)));
+}
+
+TEST_F(ProgrammerTest, AReadBackThatDiffersIsNeverASuccess) {
+  // One bit in the last page, in its padding: the written range is checked whole.
+  for (const long address : {0L, 200L, 500L}) {
+    SCOPED_TRACE(address);
+    chip = std::make_shared<ScriptedChip>();
+    chip->corruptAddress = address;
+    BoardProgrammer programmer = Make();
+    RunToEnd(programmer, *clock);
+    EXPECT_EQ(programmer.Result().failure, Failure::Mismatch);
+    EXPECT_EQ(programmer.CurrentProgress().stage, Stage::Failed);
+    EXPECT_NE(programmer.Result().headline.find("byte " + std::to_string(address)), std::string::npos)
+        << programmer.Result().headline;
+    EXPECT_NE(programmer.Result().advice.find("again"), std::string::npos);
+  }
+}
+
+TEST_F(ProgrammerTest, CancelStopsAtTheNextStepAndSaysWhatTheBoardHolds) {
+  struct Case {
+    int cancelAtWritten;  // -1: cancel before the first step
+    const char* advice;
+  };
+  const Case cases[] = {{-1, "Nothing was written."}, {128, "program it again"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cancelAtWritten);
+    chip = std::make_shared<ScriptedChip>();
+    BoardProgrammer programmer = Make();
+    if (c.cancelAtWritten < 0) programmer.Cancel();
+    RunToEnd(programmer, *clock, c.cancelAtWritten);
+    EXPECT_EQ(programmer.Result().failure, Failure::Cancelled);
+    EXPECT_EQ(programmer.CurrentProgress().stage, Stage::Cancelled);
+    EXPECT_NE(programmer.Result().advice.find(c.advice), std::string::npos) << programmer.Result().advice;
+    EXPECT_FALSE(chip->lineOpen);
+    EXPECT_LT(chip->pagesWritten, 4);
+    EXPECT_FALSE(programmer.Step()) << "a finished programmer does nothing more";
+  }
+}
+
+TEST_F(ProgrammerTest, TheConsoleRunPrintsProgressAndGivesZeroOnlyForAMatchingReadBack) {
+  {
+    BoardProgrammer programmer = Make();
+    std::ostringstream out;
+    EXPECT_EQ(RunProgrammerInText(programmer, out), 0);
+    const std::string text = out.str();
+    for (const char* line : {"Resetting the board on /dev/ttyACM0\n", "Reaching the bootloader at 115200 baud\n",
+                             "Writing 0 of 512 bytes at 115200 baud\n", "Checking 0 of 512 bytes\n"})
+      EXPECT_NE(text.find(line), std::string::npos) << line << " in:\n" << text;
+    EXPECT_TRUE(text.ends_with("Press RUN.\n")) << text;
+  }
+  chip = std::make_shared<ScriptedChip>();
+  chip->corruptAddress = 3;
+  BoardProgrammer programmer = Make();
+  std::ostringstream out;
+  EXPECT_NE(RunProgrammerInText(programmer, out), 0);
+  EXPECT_EQ(out.str().find("Press RUN."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brindel::programmer

@@ -1,0 +1,199 @@
+// The programmer on real ports: how a name reaches a device (as RUN's does),
+// the open's refusals, and the whole exchange through a pseudo-terminal.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "board_programmer.h"
+#include "demo_line.h"
+#include "pty_peer.h"
+#include "scripted_bootloader.h"
+#include "temp_dir.h"
+
+namespace brindel::programmer {
+namespace {
+
+using namespace std::chrono_literals;
+
+FirmwareImage SmallImage() { return FirmwareImage{std::vector<std::uint8_t>(300, 0x5A)}; }
+
+void RunToEnd(BoardProgrammer& programmer) {
+  for (int i = 0; i < 100000 && programmer.Step(); ++i) {
+  }
+  ASSERT_TRUE(programmer.Finished());
+}
+
+TEST(ProgrammerPorts, NamesReachTheDeviceRunWouldOpen) {
+  test::TempCwd dir;
+  dir.WriteFile("Kandrel.ini", "[Ports]\nCom4=/dev/brindel-mapped\n");
+  struct Case {
+    const char* port;
+    const char* device;
+  };
+  const Case cases[] = {
+      {"COM4", "/dev/brindel-mapped"}, {"com2", "/dev/ttyS1"}, {"ttyUSB9", "/dev/ttyUSB9"}, {"/tmp/x", "/tmp/x"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    std::vector<std::string> opened;
+    ProgrammerHooks hooks;
+    hooks.openLine = [&](const std::string& path, std::uint32_t, platform::OpenFailure* failure) {
+      opened.push_back(path);
+      failure->cause = platform::OpenError::NoDevice;
+      return platform::CommHandle{};
+    };
+    hooks.clock = std::make_shared<test::FakeClock>();
+    BoardProgrammer programmer(c.port, SmallImage(), "Kandrel.ini", hooks);
+    RunToEnd(programmer);
+    EXPECT_EQ(opened, std::vector<std::string>{c.device}) << "one open: a missing port is not tried at the next speed";
+    EXPECT_EQ(programmer.Result().failure, Failure::PortMissing);
+    EXPECT_EQ(programmer.ShownPort(), c.device);
+    EXPECT_NE(programmer.Result().headline.find(std::string(c.device) + ": no such device"), std::string::npos)
+        << programmer.Result().headline;
+  }
+}
+
+TEST(ProgrammerPorts, UnmappedComNamesTakeTheLineInTheProgramWhenThereIsOne) {
+  test::TempCwd dir;
+  dir.WriteFile("Kandrel.ini", "[Ports]\nCom4=/dev/brindel-mapped\n");
+  for (const std::string port : {"COM3", "COM4"}) {
+    SCOPED_TRACE(port);
+    int inProgram = 0;
+    std::vector<std::string> opened;
+    ProgrammerHooks hooks;
+    hooks.openLine = [&](const std::string& path, std::uint32_t, platform::OpenFailure* failure) {
+      opened.push_back(path);
+      failure->cause = platform::OpenError::NoDevice;
+      return platform::CommHandle{};
+    };
+    hooks.comLine = [&](platform::OpenFailure* failure) {
+      ++inProgram;
+      failure->cause = platform::OpenError::InUse;
+      return platform::CommHandle{};
+    };
+    hooks.clock = std::make_shared<test::FakeClock>();
+    BoardProgrammer programmer(port, SmallImage(), "Kandrel.ini", hooks);
+    RunToEnd(programmer);
+    if (port == "COM3") {
+      EXPECT_EQ(inProgram, 1);
+      EXPECT_TRUE(opened.empty());
+      EXPECT_EQ(programmer.Result().failure, Failure::PortInUse);
+      EXPECT_NE(programmer.Result().headline.find("COM3: in use"), std::string::npos) << programmer.Result().headline;
+    } else {
+      EXPECT_EQ(inProgram, 0);
+      EXPECT_EQ(opened, std::vector<std::string>{"/dev/brindel-mapped"});
+    }
+  }
+}
+
+TEST(ProgrammerPorts, TheOpenSaysWhyAPortCannotBeUsed) {
+  test::TempCwd dir;
+  dir.WriteFile("plain-file", "not a port");
+  test::PtyPeer held;
+  ASSERT_TRUE(held.Ok());
+  platform::CommHandle holder = platform::OpenDevice(held.SlavePath());
+  ASSERT_TRUE(holder.IsOpen());
+
+  struct Case {
+    std::string path;
+    Failure failure;
+    std::string says;
+  };
+  const std::string file = (dir.Path() / "plain-file").string();
+  const std::string missing = (dir.Path() / "no-such-port").string();
+  const Case cases[] = {
+      {missing, Failure::PortMissing, missing + ": no such device"},
+      {held.SlavePath(), Failure::PortInUse, held.SlavePath() + ": in use by another program"},
+      {file, Failure::PortNotOpened, file + ": not a serial device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ProgrammerHooks hooks;
+    hooks.clock = std::make_shared<test::FakeClock>();
+    BoardProgrammer programmer(c.path, SmallImage(), "Kandrel.ini", hooks);
+    RunToEnd(programmer);
+    EXPECT_EQ(programmer.Result().failure, c.failure);
+    EXPECT_EQ(programmer.CurrentProgress().stage, Stage::Failed);
+    EXPECT_NE(programmer.Result().headline.find(c.says), std::string::npos) << programmer.Result().headline;
+    EXPECT_FALSE(programmer.Result().advice.empty());
+  }
+}
+
+// Plays the scripted chip on the master side of a pseudo-terminal until stopped.
+class PtyBootloader {
+ public:
+  PtyBootloader(test::PtyPeer& peer, std::shared_ptr<test::ScriptedChip> chip)
+      : line_(test::ScriptedLine(std::move(chip), SystemClock(), 115200)),
+        thread_([this, fd = peer.MasterFd()] { Serve(fd); }) {}
+  ~PtyBootloader() {
+    stop_ = true;
+    thread_.join();
+  }
+  PtyBootloader(const PtyBootloader&) = delete;
+  PtyBootloader& operator=(const PtyBootloader&) = delete;
+
+ private:
+  void Serve(int fd) {
+    std::uint8_t buffer[512];
+    while (!stop_) {
+      pollfd entry{fd, POLLIN, 0};
+      if (::poll(&entry, 1, 5) > 0 && (entry.revents & POLLIN) != 0) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) line_->Write(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(got)));
+      }
+      const platform::ReadResult answer = line_->Read(buffer);
+      if (answer.count > 0 && ::write(fd, buffer, answer.count) != static_cast<ssize_t>(answer.count)) return;
+    }
+  }
+
+  std::unique_ptr<platform::InProcessLine> line_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST(ProgrammerPorts, WritesAndChecksThroughAPseudoTerminal) {
+  test::PtyPeer peer;
+  ASSERT_TRUE(peer.Ok());
+  auto chip = std::make_shared<test::ScriptedChip>();
+  FirmwareImage image;
+  for (int i = 0; i < 1000; ++i) image.bytes.push_back(static_cast<std::uint8_t>(i % 251));
+  {
+    PtyBootloader bootloader(peer, chip);
+    BoardProgrammer programmer(peer.SlavePath(), image, "Kandrel.ini");
+    RunToEnd(programmer);
+    EXPECT_EQ(programmer.Result().failure, Failure::None) << programmer.Result().headline;
+  }
+  EXPECT_TRUE(std::equal(image.bytes.begin(), image.bytes.end(), chip->flash.begin()));
+  EXPECT_EQ(chip->pagesWritten, 8);
+}
+
+TEST(ProgrammerPorts, ASilentPseudoTerminalHasNoBootloaderAndIsLetGo) {
+  test::PtyPeer peer;
+  ASSERT_TRUE(peer.Ok());
+  BoardProgrammer programmer(peer.SlavePath(), SmallImage(), "Kandrel.ini");
+  RunToEnd(programmer);
+  EXPECT_EQ(programmer.Result().failure, Failure::NoBootloader);
+  EXPECT_NE(programmer.Result().headline.find(peer.SlavePath()), std::string::npos);
+  // Only sync attempts went out, and the port is free again.
+  const std::vector<std::uint8_t> sent = peer.Receive(50);
+  ASSERT_FALSE(sent.empty());
+  for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], i % 2 == 0 ? 0x30 : 0x20) << i;
+  EXPECT_TRUE(platform::OpenDevice(peer.SlavePath()).IsOpen());
+}
+
+TEST(ProgrammerPorts, TheDemoBoardInTheProgramAnswersNoBootloader) {
+  auto clock = std::make_shared<test::FakeClock>();
+  const simboard::TimePoint origin{};
+  ProgrammerHooks hooks;
+  hooks.clock = clock;
+  hooks.comLine = DemoLineSource([clock, origin] { return origin + clock->Now(); });
+  BoardProgrammer programmer("COM4", SmallImage(), "no-such-settings.ini", hooks);
+  RunToEnd(programmer);
+  EXPECT_EQ(programmer.Result().failure, Failure::NoBootloader);
+  EXPECT_NE(programmer.Result().headline.find("COM4"), std::string::npos) << programmer.Result().headline;
+}
+
+}  // namespace
+}  // namespace brindel::programmer

@@ -1,0 +1,78 @@
+// brindel --program-board on a blank simulated Uno, through each of Arduino's
+// bootloaders: avrdude then reads back exactly the firmware, the firmware
+// runs, and a board already running it can be programmed again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "chip_rig.h"
+#include "run_command.h"
+
+namespace brindel::test {
+namespace {
+
+struct Bootloader {
+  const char* name;
+  const char* hex;
+  int baud;
+};
+
+void PrintTo(const Bootloader& boot, std::ostream* out) { *out << boot.name; }
+
+const Bootloader kBootloaders[] = {
+    {"optiboot", BRINDEL_OPTIBOOT_HEX, 115200},
+    {"old", BRINDEL_OLD_BOOTLOADER_HEX, 57600},
+};
+
+CommandResult ProgramBoard(const ChipRig& rig) {
+  return RunCommand({BRINDEL_PROGRAM, "--program-board", rig.SlavePath()});
+}
+
+CommandResult AvrdudeVerify(const ChipRig& rig, const Bootloader& boot) {
+  return RunCommand({BRINDEL_AVRDUDE, "-p", "atmega328p", "-c", "arduino", "-P", rig.SlavePath(), "-b",
+                     std::to_string(boot.baud), "-D", "-U", std::string("flash:v:") + BRINDEL_FIRMWARE_HEX + ":i"},
+                    /*withStderr=*/true);
+}
+
+bool FirmwareSaidDark(const ChipRig& rig, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    const auto since = SinceAppStarted(rig.Log());
+    if (!since.empty() && SentCodes(since).find('A') != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+class UnoProgramTest : public ::testing::TestWithParam<Bootloader> {};
+
+TEST_P(UnoProgramTest, ProgramsTheBlankChipSoThatAvrdudeReadsBackTheFirmware) {
+  ChipRig rig({"--bootloader", GetParam().hex}, /*firmware=*/"");
+  ASSERT_FALSE(rig.SlavePath().empty());
+
+  const CommandResult programmed = ProgramBoard(rig);
+  EXPECT_EQ(programmed.status, 0) << programmed.output;
+  const std::string result = LastLine(programmed.output);
+  EXPECT_TRUE(result.starts_with("The board on " + rig.SlavePath() + " is programmed: ")) << programmed.output;
+  EXPECT_TRUE(result.ends_with(" bytes written and read back unchanged. Press RUN.")) << programmed.output;
+  ASSERT_TRUE(FirmwareSaidDark(rig, 8000)) << "the firmware starts once the bootloader is left";
+
+  const CommandResult verified = AvrdudeVerify(rig, GetParam());
+  EXPECT_EQ(verified.status, 0) << verified.output;
+  EXPECT_NE(verified.output.find("bytes of flash verified"), std::string::npos) << verified.output;
+
+  // The board now runs the firmware and talks: the open's reset brings the
+  // bootloader back, and programming works again.
+  ASSERT_TRUE(FirmwareSaidDark(rig, 8000));
+  const CommandResult again = ProgramBoard(rig);
+  EXPECT_EQ(again.status, 0) << again.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bootloaders, UnoProgramTest, ::testing::ValuesIn(kBootloaders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace brindel::test
