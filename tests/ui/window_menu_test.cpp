@@ -25,6 +25,7 @@
 #include "brindel_version.h"
 #include "demo_line.h"
 #include "program_board_dlg.h"
+#include "pty_peer.h"
 #include "scripted_job.h"
 #include "temp_dir.h"
 #include "ui_test_helpers.h"
@@ -373,6 +374,47 @@ TEST_F(ProgressWindow, WhilePollingItAsksFirst) {
     }
     EXPECT_TRUE(test::WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
   }
+}
+
+// The real firmware writer against a line where nothing answers: the window
+// stays until the writer gives up, and says plainly which port had no bootloader.
+TEST_F(WindowMenu, ProgrammingASilentLineEndsWithNoBootloaderNamingThePort) {
+  test::PtyPeer silent;
+  ASSERT_TRUE(silent.Ok());
+  cwd.WriteFile("Kandrel.ini", "[Ports]\nCom4=" + silent.SlavePath() + "\n");
+  QString result;
+  QString button;
+  QStringList doing;
+  int barValue = -1;
+  ModalWatcher watch([&](QWidget& modal) {
+    auto* progress = qobject_cast<CProgramBoardDlg*>(&modal);
+    if (progress == nullptr) return false;
+    if (doing.isEmpty() || doing.back() != progress->m_staticDoing->text()) doing << progress->m_staticDoing->text();
+    if (!progress->View().finished) return false;
+    result = progress->m_staticResult->text();
+    button = progress->m_button->text();
+    barValue = progress->m_progress->value();
+    progress->m_button->click();
+    return true;
+  });
+  QMenu* menu = dlg->OpenContextMenu(dlg->mapToGlobal(QPoint(20, 20)));
+  EntryStartingWith(*menu, "Program the board")->trigger();
+  ASSERT_TRUE(test::WaitUntil([&] { return !result.isEmpty(); }, 60000)) << doing.join(" | ").toStdString();
+  EXPECT_TRUE(result.startsWith("No bootloader answered on " + QString::fromStdString(silent.SlavePath())))
+      << result.toStdString();
+  EXPECT_TRUE(result.contains("115200") && result.contains("57600")) << result.toStdString();
+  EXPECT_EQ(button, "Close");
+  EXPECT_EQ(barValue, 0) << "nothing was written";
+  // It said what it tried on the way, at both speeds.
+  const QString said = doing.join(" | ");
+  EXPECT_TRUE(said.contains("115200") && said.contains("57600")) << said.toStdString();
+  EXPECT_TRUE(test::WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+  // The port is free again: RUN opens it. (The offscreen platform hands the
+  // activation back to no window by itself.)
+  QApplication::setActiveWindow(dlg.get());
+  QTest::keyClick(dlg->windowHandle(), Qt::Key_F5);
+  EXPECT_TRUE(dlg->IsPolling());
+  EXPECT_EQ(Status(), "Target Connected");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "load_bitmap.h"
 #include "main_dialog_exchange.h"
 #include "program_board_dlg.h"
+#include "programmer_job.h"
 #include "resource_paths.h"
 #include "startup_values.h"
 #include "state_codes.h"
@@ -44,6 +45,7 @@ CBrindelDlg::CBrindelDlg(QWidget* parent)
     roots.settingsFile = m_comm.SettingsFile();
     return platform::ListSerialPorts(roots);
   };
+  m_jobFactory = ProgrammerJobFactory(m_comm.SettingsFile());
   ConnectHandlers();
   ConnectKeys();
   OnInitDialog();
