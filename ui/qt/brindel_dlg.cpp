@@ -3,8 +3,12 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -12,11 +16,19 @@
 #include "drop_down_combo.h"
 #include "load_bitmap.h"
 #include "main_dialog_exchange.h"
+#include "program_board_dlg.h"
+#include "programmer_job.h"
 #include "resource_paths.h"
 #include "startup_values.h"
 #include "state_codes.h"
+#include "window_menu.h"
 
 namespace brindel {
+namespace {
+
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
 
 CBrindelDlg::CBrindelDlg(QWidget* parent)
     : CBDialog(parent), TargetPolling(static_cast<PollingHost&>(*this)), m_hIcon(IconResourcePath(IDR_MAINFRAME)) {
@@ -33,7 +45,9 @@ CBrindelDlg::CBrindelDlg(QWidget* parent)
     roots.settingsFile = m_comm.SettingsFile();
     return platform::ListSerialPorts(roots);
   };
+  m_jobFactory = ProgrammerJobFactory(m_comm.SettingsFile());
   ConnectHandlers();
+  ConnectKeys();
   OnInitDialog();
 }
 
@@ -54,6 +68,118 @@ void CBrindelDlg::ConnectHandlers() {
     connect(combo, &QComboBox::currentIndexChanged, this, [this] { OnSelchangePort(); });
     connect(combo, &DropDownComboBox::droppingDown, this, [this] { OnDropdownPort(); });
   }
+}
+
+// F5, Shift+F5 and the menu's keys work wherever the focus is in the window;
+// screen readers tell the buttons' keys with what they do.
+void CBrindelDlg::ConnectKeys() {
+  struct Binding {
+    QKeySequence keys;
+    Key key;
+    KeyModifiers modifiers;
+  };
+  const Binding bindings[] = {
+      {QKeySequence(Qt::Key_F5), Key::F5, {}},
+      {QKeySequence(Qt::SHIFT | Qt::Key_F5), Key::F5, {.shift = true}},
+      {QKeySequence(Qt::SHIFT | Qt::Key_F10), Key::F10, {.shift = true}},
+      {QKeySequence(Qt::Key_Menu), Key::Menu, {}},
+  };
+  for (const Binding& binding : bindings) {
+    auto* shortcut = new QShortcut(binding.keys, this);
+    const WindowKey action = KeyAction(binding.key, binding.modifiers);
+    connect(shortcut, &QShortcut::activated, this, [this, action] {
+      switch (action) {
+        case WindowKey::Run:
+          ClickButton(IDC_RUN);
+          break;
+        case WindowKey::Stop:
+          ClickButton(IDC_STOP);
+          break;
+        case WindowKey::OpenMenu: {
+          // Below the control with the focus, as keyboard menus open.
+          const QWidget* focus = focusWidget() != nullptr ? focusWidget() : this;
+          OpenContextMenu(focus->mapToGlobal(QPoint(0, focus->height())));
+          break;
+        }
+        case WindowKey::None:
+          break;
+      }
+    });
+  }
+  for (const auto& [id, help] : {std::pair{IDC_RUN, kRunHelp}, std::pair{IDC_STOP, kStopHelp}}) {
+    if (QWidget* button = GetDlgItem(id)) {
+      button->setAccessibleDescription(Text(help));
+      button->setToolTip(Text(help));
+    }
+  }
+}
+
+void CBrindelDlg::ClickButton(int controlId) {
+  if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(controlId))) button->click();
+}
+
+void CBrindelDlg::contextMenuEvent(QContextMenuEvent* event) {
+  OpenContextMenu(event->globalPos());
+  event->accept();
+}
+
+QMenu* CBrindelDlg::OpenContextMenu(const QPoint& globalPos) {
+  // One menu at a time: the platform may turn the Menu key into an event as well.
+  if (QMenu* shown = ContextMenu()) return shown;
+  // A closed menu goes: each opening names the port as it is then.
+  if (m_menu != nullptr) m_menu->deleteLater();
+  m_menu = new QMenu(this);
+  m_menu->setAttribute(Qt::WA_DeleteOnClose);
+  for (const MenuEntry& entry : WindowMenuEntries(m_comm.ReadPortSetting())) {
+    if (entry.separatorBefore) m_menu->addSeparator();
+    QAction* action = m_menu->addAction(QString::fromStdString(entry.text));
+    const MenuCommand command = entry.command;
+    // Queued: the menu is gone before a box or the progress window opens.
+    connect(action, &QAction::triggered, this, [this, command] {
+      QMetaObject::invokeMethod(this, [this, command] {
+        switch (command) {
+          case MenuCommand::Run:
+            ClickButton(IDC_RUN);
+            break;
+          case MenuCommand::Stop:
+            ClickButton(IDC_STOP);
+            break;
+          case MenuCommand::ProgramBoard:
+            OnProgramBoard();
+            break;
+          case MenuCommand::About:
+            OnAbout();
+            break;
+        }
+      }, Qt::QueuedConnection);
+    });
+  }
+  m_menu->popup(globalPos);
+  return m_menu;
+}
+
+QMenu* CBrindelDlg::ContextMenu() const { return m_menu != nullptr && m_menu->isVisible() ? m_menu : nullptr; }
+
+void CBrindelDlg::OnProgramBoard() {
+  const std::string port = m_comm.ReadPortSetting();
+  if (IsPolling()) {
+    QMessageBox ask(QMessageBox::Question, Text(kStopFirstCaption), QString::fromStdString(StopFirstText(port)),
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    ask.setTextFormat(Qt::PlainText);
+    ask.setDefaultButton(QMessageBox::Cancel);
+    if (ask.exec() != QMessageBox::Ok) return;
+    ClickButton(IDC_STOP);
+  }
+  if (!m_jobFactory) return;
+  CProgramBoardDlg progress(m_jobFactory(port), this);
+  progress.exec();
+}
+
+void CBrindelDlg::OnAbout() {
+  QMessageBox about(QMessageBox::Information, Text(kAboutCaption), QString::fromStdString(AboutText(kLinuxDocFolder)),
+                    QMessageBox::Ok, this);
+  about.setTextFormat(Qt::PlainText);
+  about.exec();
 }
 
 void CBrindelDlg::DoDataExchange(CDataExchange& dx) { ExchangeMainDialog(*this, dx); }

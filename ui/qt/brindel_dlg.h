@@ -8,9 +8,12 @@
 #include <vector>
 
 #include <QIcon>
+#include <QMenu>
+#include <QPointer>
 #include <QTimer>
 
 #include "b_dialog.h"
+#include "board_job.h"
 #include "data_exchange.h"
 #include "dialog_builder.h"
 #include "message_box.h"
@@ -58,6 +61,19 @@ class CBrindelDlg : public CBDialog,
   using PortSource = std::function<std::vector<platform::PortInfo>()>;
   void SetPortSource(PortSource source) { m_portSource = std::move(source); }
 
+  // The context menu (right click, the Menu key, Shift+F10) at a place on the
+  // screen; it names the port RUN would open now. Returns the menu, shown.
+  QMenu* OpenContextMenu(const QPoint& globalPos);
+  // The menu while it is shown, else nullptr.
+  [[nodiscard]] QMenu* ContextMenu() const;
+  // The menu's entries' handlers.
+  void OnProgramBoard();
+  void OnAbout();
+  // Polling runs from RUN to STOP (the tick timer is armed).
+  [[nodiscard]] bool IsPolling() const { return m_tickTimer.isActive(); }
+  // What programming the board runs; the built-in firmware writer by default.
+  void SetBoardJobFactory(BoardJobFactory factory) { m_jobFactory = std::move(factory); }
+
   QIcon m_hIcon;
   QLabel* m_picGreen = nullptr;
   QLabel* m_picRed = nullptr;
@@ -74,10 +90,15 @@ class CBrindelDlg : public CBDialog,
  protected:
   void DoDataExchange(CDataExchange& dx);
   bool OnInitDialog();
+  // Right click, and the Menu key where the platform turns it into this event.
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void ConnectHandlers();
+  void ConnectKeys();
   void OnOK();
+  // Clicks RUN or STOP as the user would.
+  void ClickButton(int controlId);
 
   // PollingHost
   void SetTimer(unsigned timerId, int periodMs) override;
@@ -93,6 +114,8 @@ class CBrindelDlg : public CBDialog,
   PortChoices m_portChoices;
   PortSource m_portSource;
   QTimer m_tickTimer;  // the one window timer, kTickTimerId
+  QPointer<QMenu> m_menu;  // the context menu last opened, until it is deleted
+  BoardJobFactory m_jobFactory;
 };
 
 }  // namespace brindel

@@ -10,6 +10,10 @@
 
 #include "brindel_dlg.h"
 #include "brindel_start.h"
+#include "demo_line.h"
+#include "program_board_dlg.h"
+#include "programmer_job.h"
+#include "serial_comm.h"
 #include "text_output.h"
 
 namespace brindel::win32 {
@@ -44,6 +48,18 @@ class Win32Start : public StartHost {
     theApp.SetDemo(commandLine.demo);
     theApp.InitInstance();
     return 0;
+  }
+  // --program-board PORT: the progress window alone, no main window; the
+  // exit status is 0 only once the read-back matched.
+  int ProgramBoard(const CommandLine& commandLine) override {
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_WIN95_CLASSES;  // the progress bar's class among them
+    ::InitCommonControlsEx(&controls);
+    const BoardJobFactory factory =
+        ProgrammerJobFactory(kSettingsFile, commandLine.demo ? DemoLineSource() : LineSource{});
+    CProgramBoardDlg progress(factory(commandLine.programBoard.value_or("")), nullptr);
+    return progress.DoModal();
   }
 };
 

@@ -1,8 +1,10 @@
 #include "brindel_dlg.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <string>
+#include <utility>
 
 #include "box_while_disabled.h"
 #include "data_exchange.h"
@@ -12,6 +14,10 @@
 #include "main_dialog_exchange.h"
 #include "port_combo.h"
 #include "port_list.h"
+#include "program_board_dlg.h"
+#include "programmer_job.h"
+#include "wide_text.h"
+#include "window_menu.h"
 #include "startup_values.h"
 #include "state_codes.h"
 
@@ -22,6 +28,47 @@ constexpr int kStatusPointSizeTenths = 100;
 constexpr const char* kStatusFontFace = "Arial Bold";
 
 CBrindelDlg& Dlg(CDialog& dlg) { return static_cast<CBrindelDlg&>(dlg); }
+
+// The window whose keys the message filter looks at, on this thread.
+thread_local CBrindelDlg* g_keyWindow = nullptr;
+
+bool ShiftDown() { return (::GetKeyState(VK_SHIFT) & 0x8000) != 0; }
+
+// The dialog manager's loop hands every message to this filter first, so the
+// window's keys work whichever control has the focus.
+LRESULT CALLBACK FilterKeys(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == MSGF_DIALOGBOX && g_keyWindow != nullptr) {
+    const auto* msg = reinterpret_cast<const MSG*>(lParam);
+    HWND dlg = g_keyWindow->GetSafeHwnd();
+    if ((msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) &&
+        (msg->hwnd == dlg || ::IsChild(dlg, msg->hwnd)) && g_keyWindow->OnWindowKey(static_cast<UINT>(msg->wParam))) {
+      return TRUE;
+    }
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Where the folder of this program is: an install keeps the firmware beside it.
+std::string ProgramFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  path.resize(path.find_last_of(L'\\') + 1);
+  std::string utf8(path.size() * 3 + 1, '\0');
+  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, path.c_str(), static_cast<int>(path.size()), utf8.data(),
+                                          static_cast<int>(utf8.size()), nullptr, nullptr);
+  utf8.resize(static_cast<std::size_t>(bytes > 0 ? bytes : 0));
+  return utf8;
+}
+
+std::wstring WideText(std::string_view utf8) { return Widen(std::string(utf8)); }
 
 // A font of a size in tenths of a point at the window's DPI, as the
 // platform's CreatePointFont makes it, in bold.
@@ -38,11 +85,25 @@ FontHandle CreatePointFont(int pointSizeTenths, const char* face, int dpi) {
 
 }  // namespace
 
+struct CBrindelDlg::KeyHook {
+  explicit KeyHook(CBrindelDlg* window)
+      : previous(std::exchange(g_keyWindow, window)),
+        hook(::SetWindowsHookExW(WH_MSGFILTER, &FilterKeys, nullptr, ::GetCurrentThreadId())) {}
+  ~KeyHook() {
+    if (hook != nullptr) ::UnhookWindowsHookEx(hook);
+    g_keyWindow = previous;
+  }
+  KeyHook(const KeyHook&) = delete;
+  KeyHook& operator=(const KeyHook&) = delete;
+  CBrindelDlg* previous;
+  HHOOK hook;
+};
+
 // The dialog's messages; the erase message comes from CBDialog's map.
 const MessageMap CBrindelDlg::kMessageMap{
     &CBDialog::kMessageMap,
     [] {
-      static constexpr std::array<MessageMapEntry, 9> entries = {{
+      static constexpr std::array<MessageMapEntry, 14> entries = {{
           {WM_PAINT, 0, 0, [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { return Dlg(dlg).OnPaint(); }},
           {WM_QUERYDRAGICON, 0, 0,
            [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult {
@@ -65,6 +126,26 @@ const MessageMap CBrindelDlg::kMessageMap{
            [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnSelchangePort(); return 0; }},
           {WM_COMMAND, IDC_PORT, CBN_DROPDOWN,
            [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnDropdownPort(); return 0; }},
+          {WM_CONTEXTMENU, 0, 0,
+           [](CDialog& dlg, WPARAM, LPARAM lParam) -> HandlerResult {
+             Dlg(dlg).OnContextMenu({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+             return 0;
+           }},
+          // The menu's commands: a menu sends WM_COMMAND with code 0, as a button's click.
+          {WM_COMMAND, static_cast<int>(MenuCommand::Run), 0,
+           [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult {
+             Dlg(dlg).ClickButton(IDC_RUN);
+             return 0;
+           }},
+          {WM_COMMAND, static_cast<int>(MenuCommand::Stop), 0,
+           [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult {
+             Dlg(dlg).ClickButton(IDC_STOP);
+             return 0;
+           }},
+          {WM_COMMAND, static_cast<int>(MenuCommand::ProgramBoard), 0,
+           [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnProgramBoard(); return 0; }},
+          {WM_COMMAND, static_cast<int>(MenuCommand::About), 0,
+           [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnAbout(); return 0; }},
       }};
       return std::span<const MessageMapEntry>(entries);
     }(),
@@ -77,6 +158,7 @@ CBrindelDlg::CBrindelDlg(HWND parent)
       TargetPolling(static_cast<PollingHost&>(*this)),
       m_hIcon(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))) {
   m_comm.SetMessageBoxHost(this);
+  m_jobFactory = ProgrammerJobFactory(m_comm.SettingsFile());
 }
 
 void CBrindelDlg::DoDataExchange(bool saveAndValidate) {
@@ -111,7 +193,78 @@ BOOL CBrindelDlg::OnInitDialog() {
   TakeOverDpiChanges(m_hWnd);
   ShowPicturesAtDpi(dpi);
   PlaceControlsForDpi(m_hWnd, kBrindelDialog, dpi);
+
+  m_runHelp.Set(GetDlgItem(IDC_RUN), std::string(kRunHelp));
+  m_stopHelp.Set(GetDlgItem(IDC_STOP), std::string(kStopHelp));
+  m_keyHook = std::make_shared<KeyHook>(this);
   return TRUE;
+}
+
+void CBrindelDlg::ClickButton(int controlId) { ::SendMessageW(GetDlgItem(controlId), BM_CLICK, 0, 0); }
+
+bool CBrindelDlg::OnWindowKey(UINT virtualKey) {
+  Key key = Key::Other;
+  if (virtualKey == VK_F5) key = Key::F5;
+  if (virtualKey == VK_F10) key = Key::F10;
+  if (virtualKey == VK_APPS) key = Key::Menu;
+  const KeyModifiers modifiers{.shift = ShiftDown(),
+                               .control = (::GetKeyState(VK_CONTROL) & 0x8000) != 0,
+                               .alt = (::GetKeyState(VK_MENU) & 0x8000) != 0};
+  switch (KeyAction(key, modifiers)) {
+    case WindowKey::Run:
+      ClickButton(IDC_RUN);
+      return true;
+    case WindowKey::Stop:
+      ClickButton(IDC_STOP);
+      return true;
+    case WindowKey::OpenMenu: {
+      // Below the control with the focus, as keyboard menus open.
+      HWND focus = ::GetFocus();
+      RECT place{};
+      ::GetWindowRect(focus != nullptr && ::IsChild(m_hWnd, focus) ? focus : m_hWnd, &place);
+      OnContextMenu({place.left, place.bottom});
+      return true;
+    }
+    case WindowKey::None:
+      break;
+  }
+  return false;
+}
+
+void CBrindelDlg::OnContextMenu(POINT screen) {
+  if (screen.x == -1 && screen.y == -1) {  // from the keyboard, where the system sends it
+    RECT place{};
+    ::GetWindowRect(m_hWnd, &place);
+    screen = {place.left + 8, place.top + 8};
+  }
+  HMENU menu = ::CreatePopupMenu();
+  if (menu == nullptr) return;
+  for (const MenuEntry& entry : WindowMenuEntries(m_comm.ReadPortSetting())) {
+    if (entry.separatorBefore) ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(entry.command), WideText(entry.text).c_str());
+  }
+  // The command is posted: the menu is gone before a box or the progress window opens.
+  ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr);
+  ::DestroyMenu(menu);
+}
+
+void CBrindelDlg::OnProgramBoard() {
+  const std::string port = m_comm.ReadPortSetting();
+  if (m_bPolling) {
+    const int answer = ::MessageBoxW(m_hWnd, WideText(StopFirstText(port)).c_str(),
+                                     WideText(kStopFirstCaption).c_str(), MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+    if (answer != IDOK) return;
+    ClickButton(IDC_STOP);
+  }
+  if (!m_jobFactory) return;
+  CProgramBoardDlg progress(m_jobFactory(port), m_hWnd);
+  progress.DoModal();
+}
+
+void CBrindelDlg::OnAbout() {
+  const std::string folder = ProgramFolder();
+  ::MessageBoxW(m_hWnd, WideText(AboutText(folder.empty() ? "the folder Brindel is installed in" : folder)).c_str(),
+                WideText(kAboutCaption).c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 void CBrindelDlg::NamePictures() {
@@ -160,7 +313,12 @@ void CBrindelDlg::OnDpiChanged(int dpi, const RECT& suggested) {
   ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
-void CBrindelDlg::OnDestroy() { m_phase.Clear(m_hWnd); }
+void CBrindelDlg::OnDestroy() {
+  m_keyHook.reset();
+  m_phase.Clear(m_hWnd);
+  m_runHelp.Clear(GetDlgItem(IDC_RUN));
+  m_stopHelp.Clear(GetDlgItem(IDC_STOP));
+}
 
 HandlerResult CBrindelDlg::OnPaint() {
   if (!::IsIconic(m_hWnd)) return kDefault;
@@ -193,9 +351,13 @@ void CBrindelDlg::UpdateIndicators(signed char code) {
 
 void CBrindelDlg::SetTimer(unsigned timerId, int periodMs) {
   ::SetTimer(m_hWnd, timerId, static_cast<UINT>(periodMs), nullptr);
+  m_bPolling = true;
 }
 
-void CBrindelDlg::KillTimer(unsigned timerId) { ::KillTimer(m_hWnd, timerId); }
+void CBrindelDlg::KillTimer(unsigned timerId) {
+  ::KillTimer(m_hWnd, timerId);
+  m_bPolling = false;
+}
 
 int CBrindelDlg::GetSliderPos() { return static_cast<int>(::SendMessageW(m_sliderSpeed, TBM_GETPOS, 0, 0)); }
 

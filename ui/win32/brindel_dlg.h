@@ -4,11 +4,13 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "accessible_text.h"
 #include "b_dialog.h"
+#include "board_job.h"
 #include "gdi_handles.h"
 #include "message_box.h"
 #include "port_choices.h"
@@ -25,6 +27,22 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
 
   // The phase shown, in words ("Red lamp, walk"), as screen readers get it.
   [[nodiscard]] const std::string& PhaseText() const { return m_phase.Text(); }
+  // What screen readers say RUN and STOP do.
+  [[nodiscard]] const std::string& RunHelpText() const { return m_runHelp.Text(); }
+  [[nodiscard]] const std::string& StopHelpText() const { return m_stopHelp.Text(); }
+
+  // Polling runs from RUN to STOP (the tick timer is armed).
+  [[nodiscard]] bool IsPolling() const { return m_bPolling; }
+  // What programming the board runs; the built-in firmware writer by default.
+  void SetBoardJobFactory(BoardJobFactory factory) { m_jobFactory = std::move(factory); }
+
+  // The context menu at a point on the screen (right click, Menu key,
+  // Shift+F10); it names the port RUN would open now.
+  void OnContextMenu(POINT screen);
+  void OnProgramBoard();
+  void OnAbout();
+  // A key pressed anywhere in the window: true when it was one of the window's own.
+  bool OnWindowKey(UINT virtualKey);
 
   HICON m_hIcon = nullptr;  // shared resource icon: never destroyed
   HWND m_picGreen = nullptr;
@@ -56,6 +74,8 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   void OnDestroy();
 
   void NamePictures();
+  // Clicks RUN or STOP as the user would.
+  void ClickButton(int controlId);
   // Gives every picture its bitmap as drawn for this DPI.
   void ShowPicturesAtDpi(int dpi);
 
@@ -76,6 +96,13 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   // The pictures' bitmaps at the window's DPI, in template order.
   std::vector<BitmapHandle> m_pictureBitmaps;
   AccessibleDescription m_phase;
+  AccessibleDescription m_runHelp;
+  AccessibleDescription m_stopHelp;
+  bool m_bPolling = false;
+  BoardJobFactory m_jobFactory;
+  // F5, Shift+F5 and the menu's keys, seen before the control with the focus.
+  struct KeyHook;
+  std::shared_ptr<KeyHook> m_keyHook;
   PortChoices m_portChoices;  // what the port list's items stand for
 };
 

@@ -27,6 +27,16 @@
 //   window_probe capture FILE [frame]  writes the client area (or the whole
 //                                window) as seen on the screen to a BMP
 //   window_probe names           prints each indicator's accessible name
+//   window_probe rclick          right-clicks the window's picture
+//   window_probe keys NAME       presses f5, shift+f5, shift+f10 or apps on the keyboard
+//   window_probe menu            prints "item=<text>" per entry of the open context menu
+//   window_probe menu-pick TEXT  picks the open menu's entry that starts with TEXT, by keyboard
+//   window_probe progress        prints the progress window's texts, bar, owner, and
+//                                whether the main window takes input meanwhile
+//   window_probe progress-button presses the progress window's button
+//   window_probe question        prints the text of the box asked before programming
+//   window_probe answer ok|cancel  answers it
+//   window_probe about           prints the About box's text and closes it
 // Exit status 0 on success, 1 when the window is not there, 2 on bad usage.
 #include <windows.h>
 
@@ -317,6 +327,139 @@ int PrintNames(HWND dlg) {
   }
   return 0;
 }
+
+bool PressKeys(const std::vector<WORD>& keys) {
+  std::vector<INPUT> inputs;
+  for (const WORD vk : keys) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    inputs.push_back(input);
+  }
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = *it;
+    input.ki.dwFlags = KEYEVENTF_KEYUP;
+    inputs.push_back(input);
+  }
+  return ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
+int Keys(const std::string& name) {
+  std::vector<WORD> keys;
+  if (name == "f5") keys = {VK_F5};
+  if (name == "shift+f5") keys = {VK_SHIFT, VK_F5};
+  if (name == "shift+f10") keys = {VK_SHIFT, VK_F10};
+  if (name == "apps") keys = {VK_APPS};
+  if (keys.empty()) return 2;
+  return PressKeys(keys) ? 0 : 1;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  std::array<char, 1024> utf8{};
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
+  return utf8.data();
+}
+
+// The open popup menu's entries, separators left out.
+std::vector<std::string> MenuEntries() {
+  HWND popup = ::FindWindowW(L"#32768", nullptr);
+  if (popup == nullptr || !::IsWindowVisible(popup)) return {};
+  auto* menu = reinterpret_cast<HMENU>(::SendMessageW(popup, MN_GETHMENU, 0, 0));
+  std::vector<std::string> entries;
+  for (int i = 0; menu != nullptr && i < ::GetMenuItemCount(menu); ++i) {
+    std::array<wchar_t, 256> text{};
+    if (::GetMenuStringW(menu, static_cast<UINT>(i), text.data(), static_cast<int>(text.size()), MF_BYPOSITION) > 0) {
+      entries.push_back(Utf8(text.data()));
+    }
+  }
+  return entries;
+}
+
+int PrintMenu() {
+  const std::vector<std::string> entries = MenuEntries();
+  if (entries.empty()) return 1;
+  for (const std::string& entry : entries) std::printf("item=%s\n", entry.c_str());
+  return 0;
+}
+
+int PickMenuEntry(const std::string& start) {
+  const std::vector<std::string> entries = MenuEntries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].rfind(start, 0) != 0) continue;
+    // The first Down lights the first entry; separators are passed over.
+    for (std::size_t down = 0; down <= i; ++down) {
+      if (!PressKeys({VK_DOWN})) return 1;
+      ::Sleep(50);
+    }
+    return PressKeys({VK_RETURN}) ? 0 : 1;
+  }
+  return 1;
+}
+
+// A top-level dialog with this title that has (or has not) a control of this ID.
+HWND FindDialogWith(const wchar_t* title, int id) {
+  HWND found = nullptr;
+  for (HWND w = ::FindWindowExW(nullptr, nullptr, L"#32770", title); w != nullptr;
+       w = ::FindWindowExW(nullptr, w, L"#32770", title)) {
+    if (::IsWindowVisible(w) && ::GetDlgItem(w, id) != nullptr) found = w;
+  }
+  return found;
+}
+
+constexpr int kProgressBarId = 1002;  // the progress window's bar
+constexpr int kBoxTextId = 0xFFFF;    // a message box's text
+
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n') c = '|';
+    if (c == '\r') c = ' ';
+  }
+  return text;
+}
+
+int PrintProgress() {
+  HWND window = FindDialogWith(L"Program the board", kProgressBarId);
+  if (window == nullptr) return 1;
+  HWND bar = ::GetDlgItem(window, kProgressBarId);
+  HWND owner = ::GetWindow(window, GW_OWNER);
+  HWND main = FindBrindel();
+  std::printf("doing=%s\nresult=%s\nbutton=%s\nbar=%d/%d\nowner=%s\nmain_enabled=%d\n",
+              OneLine(ControlText(window, 1001)).c_str(), OneLine(ControlText(window, 1003)).c_str(),
+              ControlText(window, IDCANCEL).c_str(), static_cast<int>(::SendMessageW(bar, PBM_GETPOS, 0, 0)),
+              static_cast<int>(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0)),
+              owner == nullptr ? "none" : owner == main ? "main" : "other",
+              main != nullptr && ::IsWindowEnabled(main) ? 1 : 0);
+  return 0;
+}
+
+int PressProgressButton() {
+  HWND window = FindDialogWith(L"Program the board", kProgressBarId);
+  if (window == nullptr) return 1;
+  ::PostMessageW(::GetDlgItem(window, IDCANCEL), BM_CLICK, 0, 0);
+  return 0;
+}
+
+int Question(const std::string& answer) {
+  HWND box = FindDialogWith(L"Program the board", kBoxTextId);
+  if (box == nullptr) return 1;
+  if (answer.empty()) {
+    std::printf("text=%s\n", OneLine(ControlText(box, kBoxTextId)).c_str());
+    return 0;
+  }
+  ::PostMessageW(box, WM_COMMAND, answer == "ok" ? IDOK : IDCANCEL, 0);
+  return 0;
+}
+
+int About() {
+  HWND box = FindDialogWith(L"About Brindel", kBoxTextId);
+  if (box == nullptr) return 1;
+  std::printf("text=%s\nowner=%d\n", OneLine(ControlText(box, kBoxTextId)).c_str(),
+              ::GetWindow(box, GW_OWNER) == FindBrindel() ? 1 : 0);
+  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  return 0;
+}
 }  // namespace
 
 // As Explorer or a shortcut starts a window program: nothing to print to.
@@ -359,6 +502,15 @@ int main(int argc, char* argv[]) {
   ::SetProcessDPIAware();
   const std::string command = argv[1];
   if (command == "detached" && argc == 4) return RunDetached(argv[2], argv[3]);
+  // These need no main window: --program-board shows the progress window alone.
+  if (command == "keys" && argc == 3) return Keys(argv[2]);
+  if (command == "menu") return PrintMenu();
+  if (command == "menu-pick" && argc == 3) return PickMenuEntry(argv[2]);
+  if (command == "progress") return PrintProgress();
+  if (command == "progress-button") return PressProgressButton();
+  if (command == "question") return Question("");
+  if (command == "answer" && argc == 3) return Question(argv[2]);
+  if (command == "about") return About();
   HWND dlg = command == "wait" ? WaitForBrindel() : FindBrindel();
   if (dlg == nullptr) {
     std::fprintf(stderr, "window_probe: no Brindel window\n");
@@ -407,6 +559,13 @@ int main(int argc, char* argv[]) {
     return Capture(dlg, argv[2], argc == 4 && std::string(argv[3]) == "frame");
   }
   if (command == "names") return PrintNames(dlg);
+  if (command == "rclick") {
+    // Over the signal picture, in client pixels; the system turns the click into the menu.
+    const LPARAM at = MAKELPARAM(150, 150);
+    ::PostMessageW(dlg, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    ::PostMessageW(dlg, WM_RBUTTONUP, 0, at);
+    return 0;
+  }
   if (command == "box-ok") {
     HWND box = FindErrorBox();
     if (box == nullptr) return 1;

@@ -5,7 +5,7 @@ other end and looks at the window through window_probe.exe.
 
 Usage: window_test.py --exe brindel.exe --probe window_probe.exe --prefix DIR
                       [--case NAME ...] [--screenshot FILE.png] [--scaled-shots DIR]
-                      [--list-screenshot FILE.png]
+                      [--list-screenshot FILE.png] [--program-screenshot FILE.png]
 Run it with DISPLAY set (xvfb-run -a), on a screen that fits the window at
 200 % (1280 x 1100). Exit status 0 when every case passes.
 """
@@ -608,6 +608,146 @@ def case_dropped_file(ctx):
     check(wait_exit(program) == 0, "Esc did not end the program with status 0")
 
 
+MENU_ENTRIES = ["Run\tF5", "Stop\tShift+F5", "Program the board on COM%d\u2026", "About Brindel\u2026"]
+
+
+def wait_for_fields(ctx, command, condition, timeout=10.0, what=None):
+    """The probe's fields once condition holds for them; fails naming what was last seen."""
+    end = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < end:
+        status, out = ctx.wine.run(ctx.args.probe, [command])
+        if status == 0:
+            last = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+            if condition(last):
+                return last
+        time.sleep(0.2)
+    raise Failure("%s never came; last %r" % (what or command, last))
+
+
+def open_menu(ctx, how):
+    if how == "right click":
+        ctx.window.call("rclick")
+    else:
+        ctx.window.call("keys", how)
+    end = time.monotonic() + 5
+    while time.monotonic() < end:
+        status, out = ctx.wine.run(ctx.args.probe, ["menu"])
+        if status == 0:
+            return [line.split("=", 1)[1] for line in out.splitlines() if line.startswith("item=")]
+        time.sleep(0.2)
+    raise Failure("%s opened no menu" % how)
+
+
+def close_menu(ctx):
+    ctx.window.call("type", "esc")
+    end = time.monotonic() + 5
+    while ctx.wine.run(ctx.args.probe, ["menu"])[0] == 0:
+        check(time.monotonic() < end, "the menu stayed open after Esc")
+        time.sleep(0.2)
+
+
+def case_menu_and_keys(ctx):
+    """Right click, the Menu key and Shift+F10 open the menu, which names the
+    port RUN would open; F5 runs and Shift+F5 stops wherever the focus is; the
+    menu's About box names the licence and the firmware's folder."""
+    program = ctx.start([])
+    ctx.window.wait()
+    for how in ("right click", "apps", "shift+f10"):
+        items = open_menu(ctx, how)
+        check(items == [MENU_ENTRIES[0], MENU_ENTRIES[1], MENU_ENTRIES[2] % 4, MENU_ENTRIES[3]],
+              "%s: menu %r" % (how, items))
+        close_menu(ctx)
+    check(ctx.window.state()[0] == "", "opening the menu touched polling")
+
+    ctx.select_com5()
+    items = open_menu(ctx, "right click")
+    check(MENU_ENTRIES[2] % 5 in items, "after choosing COM5 the menu reads %r" % items)
+    close_menu(ctx)
+
+    ctx.window.call("keys", "f5")
+    check(ctx.board.read_byte() == 50, "F5 did not RUN (no speed byte)")
+    ctx.window.wait_for(status="Target Connected")
+    ctx.window.call("keys", "shift+f5")
+    ctx.window.wait_for(status="Target Stopped!")
+    check(ctx.board.program_has_closed(), "Shift+F5 left the port open")
+
+    open_menu(ctx, "right click")
+    ctx.window.call("menu-pick", "About")
+    about = wait_for_fields(ctx, "about", lambda f: True, what="the About box")
+    check(about["text"].startswith("Brindel 1.0.0.1|"), "About reads %r" % about["text"])
+    check("GPL-3.0-or-later" in about["text"] and "README" in about["text"], "About reads %r" % about["text"])
+    check("\\" in about["text"], "About names no folder: %r" % about["text"])
+    check(about["owner"] == "1", "the About box is not owned by the window")
+
+    ctx.window.call("key", "esc")
+    check(wait_exit(program) == 0, "Esc did not end the program with status 0")
+
+
+def case_program_board(ctx):
+    """Programming from the menu against a line where nothing answers: while
+    polling runs the window asks first (Cancel leaves it polling, OK stops
+    it); the progress window is modal to the main window, says what it tries
+    at both speeds and ends with no bootloader on COM5, then Close."""
+    program = ctx.start([])
+    ctx.window.wait()
+    ctx.run_on_com5()
+
+    for answer in ("cancel", "ok"):
+        open_menu(ctx, "right click")
+        ctx.window.call("menu-pick", "Program the board")
+        question = wait_for_fields(ctx, "question", lambda f: True, what="the question before programming")
+        check("COM5" in question["text"], "the question reads %r" % question["text"])
+        check(ctx.window.state()[0] == "Target Connected", "polling stopped before the answer")
+        ctx.window.call("answer", answer)
+        if answer == "cancel":
+            time.sleep(0.5)
+            check(ctx.wine.run(ctx.args.probe, ["progress"])[0] != 0, "Cancel still opened the progress window")
+            ctx.board.send("E")
+            ctx.window.wait_for(status="Target responding!", shown=SHOWN["E"])
+            check(ctx.board.read_byte() == 50, "polling did not go on after Cancel")
+
+    seen = set()
+    shot = None
+
+    def finished(fields):
+        nonlocal shot
+        seen.add(fields["doing"])
+        if shot is None and ctx.args.program_screenshot and "57600" in fields["doing"]:
+            shot = ctx.args.program_screenshot
+            subprocess.run(["import", "-window", "root", shot], check=True)
+        return fields["button"] == "Close"
+
+    progress = wait_for_fields(ctx, "progress", finished, timeout=60, what="the end of programming")
+    check(ctx.window.state()[0] == "Target Stopped!", "OK did not stop polling first")
+    check(progress["owner"] == "main" and progress["main_enabled"] == "0",
+          "the progress window is not modal to the main window: %r" % progress)
+    check(any("115200" in d for d in seen) and any("57600" in d for d in seen),
+          "it did not say it tried both speeds: %r" % sorted(seen))
+    check(progress["result"].startswith("No bootloader answered on") and "COM5" in progress["result"].upper(),
+          "result %r" % progress["result"])
+    check(progress["bar"].startswith("0/"), "the bar moved with nothing written: %r" % progress["bar"])
+    ctx.window.call("progress-button")
+    wait_for_fields(ctx, "focus", lambda f: ctx.wine.run(ctx.args.probe, ["progress"])[0] != 0,
+                    what="the progress window to close")
+    ctx.window.call("key", "esc")
+    check(wait_exit(program) == 0, "Esc did not end the program with status 0")
+
+
+def case_program_board_alone(ctx):
+    """brindel.exe --program-board COM5: the progress window alone, no main
+    window; with nothing answering, Close ends the program with a status other than 0."""
+    program = ctx.start(["--program-board", "COM5"])
+    progress = wait_for_fields(ctx, "progress", lambda f: f["button"] == "Close", timeout=60,
+                               what="the end of programming")
+    check(progress["owner"] == "none", "the progress window has an owner: %r" % progress)
+    check(ctx.wine.run(ctx.args.probe, ["state"])[0] != 0, "a main window came up as well")
+    check(progress["result"].startswith("No bootloader answered on"), "result %r" % progress["result"])
+    ctx.window.call("progress-button")
+    status = wait_exit(program)
+    check(status != 0, "a failed programming ended with status 0")
+
+
 CASES = {
     "start_state": case_start_state,
     "polling": case_polling,
@@ -620,6 +760,9 @@ CASES = {
     "port_list": case_port_list,
     "every_code": case_every_code,
     "scaled": case_scaled,
+    "menu_and_keys": case_menu_and_keys,
+    "program_board": case_program_board,
+    "program_board_alone": case_program_board_alone,
 }
 
 
@@ -681,6 +824,7 @@ def main():
     parser.add_argument("--screenshot")
     parser.add_argument("--scaled-shots", help="folder for screenshots at 125, 150 and 200 %%")
     parser.add_argument("--list-screenshot", help="the screen with the port list dropped down")
+    parser.add_argument("--program-screenshot", help="the screen while the board is programmed")
     args = parse_with_a_display(parser, "window_test")
     if args is None:
         return 2

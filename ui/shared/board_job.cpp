@@ -1,0 +1,24 @@
+#include "board_job.h"
+
+#include <utility>
+
+namespace brindel {
+
+ProgramBoardRun::ProgramBoardRun(std::unique_ptr<BoardJob> job) : m_job(std::move(job)) {
+  if (m_job) m_view = m_job->View();
+}
+
+bool ProgramBoardRun::Tick() {
+  if (!m_job || m_view.finished) return false;
+  m_job->Step();
+  m_view = m_job->View();
+  return !m_view.finished;
+}
+
+bool ProgramBoardRun::Press() {
+  if (m_view.finished || !m_job) return true;
+  m_job->Cancel();
+  return false;
+}
+
+}  // namespace brindel

@@ -1,0 +1,62 @@
+#include "programmer_job.h"
+
+#include <utility>
+
+#include "board_programmer.h"
+
+namespace brindel {
+namespace {
+
+class ProgrammerJob : public BoardJob {
+ public:
+  ProgrammerJob(std::string port, std::filesystem::path settingsFile, LineSource comLine)
+      : m_programmer(std::move(port), programmer::BuiltInFirmware(), std::move(settingsFile),
+                     programmer::ProgrammerHooks{.openLine = {}, .comLine = std::move(comLine), .clock = {}}) {}
+
+  bool Step() override { return m_programmer.Step(); }
+  void Cancel() override { m_programmer.Cancel(); }
+
+  [[nodiscard]] BoardJobView View() const override {
+    using programmer::Stage;
+    const programmer::Progress& progress = m_programmer.CurrentProgress();
+    BoardJobView view;
+    view.doing = progress.text;
+    // One bar for both passes: writing fills the first half, checking the second.
+    view.total = 2 * progress.total;
+    switch (progress.stage) {
+      case Stage::Writing:
+        view.done = progress.done;
+        break;
+      case Stage::Checking:
+        view.done = progress.total + progress.done;
+        break;
+      case Stage::Done:
+        view.done = view.total;
+        break;
+      default:
+        view.done = 0;
+        break;
+    }
+    view.finished = m_programmer.Finished();
+    if (view.finished) {
+      const programmer::Outcome& outcome = m_programmer.Result();
+      view.succeeded = outcome.failure == programmer::Failure::None;
+      view.result = outcome.headline;
+      if (!outcome.advice.empty()) view.result += "\n" + outcome.advice;
+    }
+    return view;
+  }
+
+ private:
+  programmer::BoardProgrammer m_programmer;
+};
+
+}  // namespace
+
+BoardJobFactory ProgrammerJobFactory(std::filesystem::path settingsFile, LineSource comLine) {
+  return [settingsFile = std::move(settingsFile), comLine = std::move(comLine)](const std::string& portName) {
+    return std::make_unique<ProgrammerJob>(portName, settingsFile, comLine);
+  };
+}
+
+}  // namespace brindel

@@ -1,0 +1,15 @@
+// The board programmer as a job the progress window drives.
+#pragma once
+
+#include <filesystem>
+
+#include "board_job.h"
+#include "serial_comm.h"
+
+namespace brindel {
+
+// Jobs that write the firmware built into this program, resolving port names
+// with this settings file as RUN does. comLine: --demo's in-process line, or empty.
+BoardJobFactory ProgrammerJobFactory(std::filesystem::path settingsFile, LineSource comLine = {});
+
+}  // namespace brindel

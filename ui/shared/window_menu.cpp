@@ -1,0 +1,55 @@
+#include "window_menu.h"
+
+#include "brindel_version.h"
+#include "port_path.h"
+
+namespace brindel {
+
+std::string PortLabel(std::string_view portName) {
+  const std::string name(portName);
+  const int number = platform::ComPortNumber(name);
+  if (number >= 1) return "COM" + std::to_string(number);
+  return name;
+}
+
+std::vector<MenuEntry> WindowMenuEntries(std::string_view portName) {
+  return {
+      {MenuCommand::Run, "Run\tF5"},
+      {MenuCommand::Stop, "Stop\tShift+F5"},
+      {MenuCommand::ProgramBoard, "Program the board on " + PortLabel(portName) + "\u2026", true},
+      {MenuCommand::About, "About Brindel\u2026", true},
+  };
+}
+
+WindowKey KeyAction(Key key, KeyModifiers modifiers) {
+  if (modifiers.control || modifiers.alt) return WindowKey::None;
+  switch (key) {
+    case Key::F5:
+      return modifiers.shift ? WindowKey::Stop : WindowKey::Run;
+    case Key::F10:
+      return modifiers.shift ? WindowKey::OpenMenu : WindowKey::None;
+    case Key::Menu:
+      return WindowKey::OpenMenu;
+    case Key::Other:
+      break;
+  }
+  return WindowKey::None;
+}
+
+std::string AboutText(std::string_view firmwareFolder) {
+  return "Brindel " BRINDEL_VERSION
+         "\n\n"
+         "The PC side of a road-signal demonstration board.\n\n"
+         "Licence: GPL-3.0-or-later. Brindel is free software: you may share and change it "
+         "under the terms of the GNU General Public License, version 3 or any later version. "
+         "It comes with no warranty.\n\n"
+         "The board's firmware, with a README on wiring the board and writing the firmware to it, is in " +
+         std::string(firmwareFolder);
+}
+
+std::string StopFirstText(std::string_view portName) {
+  return "Brindel is polling the board. Programming needs the port " + PortLabel(portName) +
+         " to itself.\n\nOK stops polling and programs the board; Cancel leaves it polling.";
+}
+
+}  // namespace brindel

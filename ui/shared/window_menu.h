@@ -1,0 +1,53 @@
+// The main window's context menu, its keys and the texts they show, the same
+// for both windows: each toolkit only draws what is listed here.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brindel {
+
+// Also the menu's command IDs on Windows: clear of the template's control IDs.
+enum class MenuCommand : int { Run = 0x9C41, Stop, ProgramBoard, About };
+
+struct MenuEntry {
+  MenuCommand command;
+  std::string text;  // a tab parts the name from its key, as menus show keys
+  bool separatorBefore = false;
+};
+
+// The port as the user knows it: "Com4" (the list's name for COM4) reads
+// "COM4"; any other name (ttyUSB0, COM12, a path) as it stands.
+std::string PortLabel(std::string_view portName);
+
+// portName: the port RUN would open now (the settings file's SerPort when it
+// has one, else the window's choice).
+std::vector<MenuEntry> WindowMenuEntries(std::string_view portName);
+
+// What a key pressed anywhere in the main window does.
+enum class WindowKey { None, Run, Stop, OpenMenu };
+// The keys the windows tell apart; every other key is Other.
+enum class Key { F5, F10, Menu, Other };
+struct KeyModifiers {
+  bool shift = false;
+  bool control = false;
+  bool alt = false;
+};
+WindowKey KeyAction(Key key, KeyModifiers modifiers);
+
+// What screen readers say the RUN and STOP buttons do, keys included.
+inline constexpr std::string_view kRunHelp = "Starts polling (F5)";
+inline constexpr std::string_view kStopHelp = "Stops polling (Shift+F5)";
+
+inline constexpr std::string_view kAboutCaption = "About Brindel";
+// firmwareFolder: where the board's firmware and its README lie on this machine.
+std::string AboutText(std::string_view firmwareFolder);
+// The folder a Linux install puts the documentation in.
+inline constexpr std::string_view kLinuxDocFolder = "/usr/share/doc/brindel/";
+
+// Asked before programming while polling runs: OK stops it first.
+inline constexpr std::string_view kStopFirstCaption = "Program the board";
+std::string StopFirstText(std::string_view portName);
+
+}  // namespace brindel
