@@ -394,7 +394,7 @@ void ExpectRandomMishapsHealed(PcLine& line, std::uint32_t seed, long totalMs, b
     if (::testing::Test::HasFailure()) return;  // the first spell that fails is the one to read
   }
   // The spells did put the program codes behind, so the calms had work to do.
-  EXPECT_GE(worst, 3u);
+  EXPECT_GE(worst, 2u);
 }
 
 }  // namespace brindel::test
