@@ -26,7 +26,7 @@ void phase_init(struct phase_logic* logic) {
   logic->phase = PHASE_DARK;
   logic->speed = BRINDEL_DEFAULT_SPEED;
   logic->phase_ms = 0;
-  board_exchange_init(&logic->exchange);
+  board_exchange_init(&logic->exchange, 1);
 }
 
 uint8_t phase_power_up(struct phase_logic* logic) { return send_if(logic, 1); }
@@ -41,10 +41,13 @@ uint8_t phase_receive(struct phase_logic* logic, uint8_t byte) {
 }
 
 uint8_t phase_tick_ms(struct phase_logic* logic) {
-  if (!logic->exchange.heard) return 0;
+  /* The exchange's clock runs from power-up: the time since the power-up
+   * code went out tells how the first byte came. */
+  const uint8_t send = board_exchange_wait(&logic->exchange, 1);
+  if (!logic->exchange.heard) return send_if(logic, send);
   ++logic->phase_ms;
   const uint8_t events = advance_if_due(logic);
-  return events | send_if(logic, board_exchange_wait(&logic->exchange, 1));
+  return events | send_if(logic, send);
 }
 
 char phase_code(const struct phase_logic* logic) {

@@ -10,7 +10,8 @@ namespace brindel::simboard {
 Board::Board(FaultModes faults, TimePoint start)
     : faults_(faults), phaseStart_(start), exchangeTime_(start), lastChatter_(start - kChatterPeriod) {
   if (faults_.burst < 1) faults_.burst = 1;
-  board_exchange_init(&exchange_);
+  // A burst or a delay decides itself how many codes go out and when.
+  board_exchange_init(&exchange_, faults_.burst == 1 && faults_.answerDelay.count() == 0 ? 1 : 0);
   // A board that never reads hears no speed: it runs at the slider's start value.
   if (faults_.neverRead) running_ = true;
 }
@@ -93,11 +94,16 @@ void Board::ExchangeWait(TimePoint now) {
   const auto elapsed = std::chrono::floor<std::chrono::milliseconds>(now - exchangeTime_);
   if (elapsed.count() <= 0) return;
   exchangeTime_ += elapsed;
-  // An answer on its way (the delay fault) is traffic still to come, and a
-  // board that hung or is hanging up sends nothing more of its own.
-  if (!pending_.empty() || hung_ || hangUpDue_) return;
+  // The exchange's clock runs on whatever happens: it times the answers by
+  // when codes went out and bytes came in.
   const auto ms = std::min<std::chrono::milliseconds::rep>(elapsed.count(), std::numeric_limits<std::uint16_t>::max());
-  if (board_exchange_wait(&exchange_, static_cast<std::uint16_t>(ms))) Owe(now, false);
+  const std::uint8_t send = board_exchange_wait(&exchange_, static_cast<std::uint16_t>(ms));
+  // A board that hung or is hanging up sends nothing more of its own, not
+  // even an answer it held; an answer on its way (the delay fault) is
+  // traffic still to come, so no resend goes before it.
+  if (hung_ || hangUpDue_) return;
+  if (send == BOARD_SEND_ANSWER) Owe(now, true);
+  if (send == BOARD_SEND_RESEND && pending_.empty()) Owe(now, false);
 }
 
 char Board::Code() const { return phase_ < 0 ? kDarkPhase : kPhaseCycle[static_cast<std::size_t>(phase_)]; }

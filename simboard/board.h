@@ -43,7 +43,8 @@ class Board {
   Board(FaultModes faults, TimePoint start);
 
   // One byte from the line: the speed value from now on, and the answer to
-  // one code sent; a new code goes out when none is left unanswered.
+  // one code sent. Its own answer is held back to time it against the
+  // program's polls (board_rules.h), unless a burst or delay fault is on.
   void Receive(std::uint8_t byte, TimePoint now);
   // Lets time run up to now: phase changes, answers that fall due, a resend.
   BoardStep Advance(TimePoint now);

@@ -16,9 +16,11 @@ struct BoardLine {
   std::string slavePath;        // pseudo-terminal only: what the program opens
 };
 
-// A read returns at the first byte or after this long, which sets the loop's tick.
-// Writes never wait: an answer the line cannot take at once is dropped.
-inline constexpr int kReadWaitMs = 10;
+// A read returns at the first byte or after this long, which sets the loop's
+// tick: short, so a held answer leaves within a few ms of its time, inside the
+// program's 20 ms read wait. Writes never wait: an answer the line cannot
+// take at once is dropped.
+inline constexpr int kReadWaitMs = 2;
 
 std::optional<BoardLine> OpenPseudoTerminalLine(std::string* error);
 // The device is refused as the program refuses it (someone's terminal, the

@@ -1,6 +1,6 @@
 /* The rules both boards keep, as plain C: the simulated board program and the
- * ATmega328P firmware compile this one file. The pace of the phases, and how
- * many codes go out for the bytes that come in. */
+ * ATmega328P firmware compile this one file. The pace of the phases, and when
+ * a code goes out for the bytes that come in. */
 #ifndef BRINDEL_BOARD_RULES_H
 #define BRINDEL_BOARD_RULES_H
 
@@ -20,31 +20,50 @@ uint8_t board_clamp_speed(uint8_t value);
  * 4000 ms at 100; each step up adds 37 or 38 ms. */
 uint16_t board_phase_ms(uint8_t speed);
 
-/* The exchange keeps one code in flight. The program reads one code per poll
- * and answers each with one byte, so every byte received answers one code
- * sent; a new code goes out only when none is left unanswered.
+/* The exchange aims at one code in flight. The program reads at most one code
+ * per 100 ms poll and answers each with one byte, so the board cannot count
+ * what the program holds: a byte it sent of its own accord (RUN pressed
+ * again), a doubled byte or a resend that met a merely slow program all look
+ * like answers. It repairs both ways instead:
  *
- * After a second of silence the code goes out once more, but then the count
- * is no longer known: a program that was only held up still holds the
- * earlier code (or more), one that opened the port afresh or lost a byte
- * holds nothing. So after a resend no byte gets a code until the program has
- * answered all it held and been quiet for two polls; then the count is
- * cleared and the current code goes out. A stall of any length thus leaves
- * one code in flight again, however many it found. */
+ * - An extra code: every answer is held back, to land just after the
+ *   program's next poll has begun (its read waits 20 ms for a byte) or just
+ *   before it. A byte that arrives while an answer is held came from a
+ *   program that read a code it was not counted as holding: it gets no code of
+ *   its own, so the program holds one fewer. A backlog of n codes is gone
+ *   after n polls. Bytes that keep coming though nothing goes out (no such
+ *   program) get the code after eight polls all the same.
+ * - A missing code (a byte lost either way): after a second of silence the
+ *   current code goes out again, and again after two and four seconds more;
+ *   a resend replaces every code counted before it.
+ *
+ * Limits: a program whose polls come more than 10 ms later than 100 ms apart
+ * always finds the held answer waiting, so an extra code stays until its next
+ * stall; three resends lost in a row leave the exchange silent until RUN. */
 struct board_exchange {
-  uint8_t owed;        /* codes sent and not yet answered */
-  uint8_t heard;       /* a byte has arrived: silences count from now on */
-  uint8_t draining;    /* since the resend: bytes get no code until quiet */
-  uint8_t answered;    /* a byte came while draining (until then, the resend
-                          is the latest code of this silence) */
-  uint16_t silence_ms; /* since the latest byte in or code out */
+  uint8_t owed;            /* codes sent and not yet answered */
+  uint8_t heard;           /* a byte has arrived: silences count from now on */
+  uint8_t hold_answers;    /* 0: answers go out at once (fault modes) */
+  uint8_t holding;         /* an answer is held until hold_ms runs out */
+  uint8_t resends;         /* resends in this silence */
+  uint8_t drained;         /* codes too many drained under this hold */
+  uint16_t hold_ms;        /* left until the held answer goes out */
+  uint16_t since_sent_ms;  /* since a code last went out */
+  uint16_t since_byte_ms;  /* since a byte last arrived */
 };
 
-void board_exchange_init(struct board_exchange* exchange);
-/* A byte arrived. Returns 1 when the current code is to be sent now. */
+/* What to put on the line now. */
+#define BOARD_SEND_NOTHING 0
+#define BOARD_SEND_ANSWER 1 /* the current code, answering the program */
+#define BOARD_SEND_RESEND 2 /* the current code once more, after a silence */
+
+/* hold_answers 0 sends each answer as soon as it is due, for a board whose
+ * faults decide the timing and count of its answers. */
+void board_exchange_init(struct board_exchange* exchange, uint8_t hold_answers);
+/* A byte arrived. Returns BOARD_SEND_ANSWER when the code is to go out now. */
 uint8_t board_exchange_receive(struct board_exchange* exchange);
-/* Time passed. Returns 1 when the current code is to be sent now: once after
- * a second of silence, and when the program has gone quiet after it. */
+/* Time passed. Returns BOARD_SEND_ANSWER when a held answer falls due, or
+ * BOARD_SEND_RESEND after a silence. */
 uint8_t board_exchange_wait(struct board_exchange* exchange, uint16_t ms);
 /* Codes were put on the line (an answer, a resend, the power-up code). */
 void board_exchange_sent(struct board_exchange* exchange, uint8_t codes);

@@ -3,18 +3,26 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace brindel {
+namespace brindel::simboard {
 
-void DemoLine::Write(std::span<const std::uint8_t> bytes, simboard::TimePoint now) {
-  // Answers already due go out before the new byte is heard, as on a wire.
-  const simboard::BoardStep step = board_.Advance(now);
+void DemoLine::AdvanceTo(TimePoint at) {
+  boardTime_ = std::max(boardTime_, at);
+  const BoardStep step = board_.Advance(boardTime_);
   sent_.insert(sent_.end(), step.send.begin(), step.send.end());
-  for (const std::uint8_t byte : bytes) board_.Receive(byte, now);
 }
 
-platform::ReadResult DemoLine::Read(std::span<std::uint8_t> buffer, simboard::TimePoint now) {
-  const simboard::BoardStep step = board_.Advance(now);
-  sent_.insert(sent_.end(), step.send.begin(), step.send.end());
+void DemoLine::Write(std::span<const std::uint8_t> bytes, TimePoint now) {
+  // Answers already due go out before the new byte is heard, as on a wire.
+  AdvanceTo(now);
+  for (const std::uint8_t byte : bytes) board_.Receive(byte, boardTime_);
+}
+
+platform::ReadResult DemoLine::Read(std::span<std::uint8_t> buffer, TimePoint now) {
+  AdvanceTo(now);
+  // The board times its answers to land within this wait.
+  for (int ms = 1; sent_.empty() && !board_.WantsHangUp() && !buffer.empty() && ms <= BRINDEL_POLL_READ_WAIT_MS; ++ms) {
+    AdvanceTo(now + std::chrono::milliseconds(ms));
+  }
   platform::ReadResult outcome;
   if (sent_.empty() && board_.WantsHangUp()) {
     outcome.hungUp = true;
@@ -53,4 +61,4 @@ LineSource DemoLineSource(DemoLine::Clock clock) {
   };
 }
 
-}  // namespace brindel
+}  // namespace brindel::simboard

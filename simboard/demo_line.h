@@ -16,35 +16,43 @@
 #include "comm_device.h"
 #include "serial_comm.h"
 
-namespace brindel {
+namespace brindel::simboard {
 
 class DemoLine : public platform::InProcessLine {
  public:
-  using Clock = std::function<simboard::TimePoint()>;
+  using Clock = std::function<TimePoint()>;
 
-  DemoLine(simboard::FaultModes faults, simboard::TimePoint start, Clock clock = simboard::BoardClock::now)
-      : board_(faults, start), clock_(std::move(clock)) {}
+  DemoLine(FaultModes faults, TimePoint start, Clock clock = BoardClock::now)
+      : board_(faults, start), clock_(std::move(clock)), boardTime_(start) {}
 
   // At the clock's time.
   platform::ReadResult Read(std::span<std::uint8_t> buffer) override { return Read(buffer, clock_()); }
   void Write(std::span<const std::uint8_t> bytes) override { Write(bytes, clock_()); }
 
   // At a given time. A read takes what the board has sent by now, up to
-  // buffer.size() bytes; hungUp once the board dropped the line (its hang-up
+  // buffer.size() bytes; with nothing there, it waits as the window's read
+  // of a port does (20 ms), the board's time running on meanwhile, and takes
+  // what comes in it. hungUp once the board dropped the line (its hang-up
   // fault) and every answer has been read.
-  void Write(std::span<const std::uint8_t> bytes, simboard::TimePoint now);
-  platform::ReadResult Read(std::span<std::uint8_t> buffer, simboard::TimePoint now);
+  void Write(std::span<const std::uint8_t> bytes, TimePoint now);
+  platform::ReadResult Read(std::span<std::uint8_t> buffer, TimePoint now);
 
   [[nodiscard]] const simboard::Board& Board() const { return board_; }
+  // Codes the board has sent that the program has not read.
+  [[nodiscard]] std::size_t Unread() const { return sent_.size(); }
 
  private:
+  // Runs the board to at (never back), keeping what it sends.
+  void AdvanceTo(TimePoint at);
+
   simboard::Board board_;
   Clock clock_;
+  TimePoint boardTime_;            // how far the board has run: a read's wait may run it ahead of the clock
   std::deque<std::uint8_t> sent_;  // written by the board, not yet read
 };
 
 // Opens a fresh demo board for each open, one at a time like a real port: a
 // second open while the first is held fails as "in use".
-LineSource DemoLineSource(DemoLine::Clock clock = simboard::BoardClock::now);
+LineSource DemoLineSource(DemoLine::Clock clock = BoardClock::now);
 
-}  // namespace brindel
+}  // namespace brindel::simboard

@@ -27,10 +27,32 @@
 #define BRINDEL_FASTEST_PHASE_MS 300
 #define BRINDEL_SLOWEST_PHASE_MS 4000
 
-/* A line silent this long, after the exchange began, gets the code once more. */
+/* The program's side of the exchange, which the board's timing is built on:
+ * a poll every 100 ms, whose read waits up to 20 ms for a byte that is not
+ * there yet, and answers the moment one comes. */
+#define BRINDEL_POLL_PERIOD_MS 100
+#define BRINDEL_POLL_READ_WAIT_MS 20
+/* A byte this soon after a code answers it from a read that was waiting for
+ * it (the line's own delay included: a USB adapter may hold a byte 16 ms); a
+ * later one came as a poll began and found the code waiting. */
+#define BRINDEL_ANSWERED_AT_ONCE_MS 40
+/* Two bytes this far apart came from two polls, not from one poll and a byte
+ * the program sent of its own (RUN). */
+#define BRINDEL_POLL_MIN_GAP_MS 75
+
+/* An answer to a byte that came as a poll began goes out this long after it:
+ * just after the next poll has begun, early in its read wait, which takes the
+ * code. If that poll found a code already waiting instead, its byte arrives
+ * first and shows the program held one too many. */
+#define BRINDEL_HOLD_MS (BRINDEL_POLL_PERIOD_MS + 3)
+/* A hold drains at most this many codes too many; a stall leaves four at most
+ * (the code held and three resends). */
+#define BRINDEL_MOST_DRAINED 8
+
+/* A line silent this long, after the exchange began, gets the code once more;
+ * a silence that goes on gets it again after twice as long, up to this many
+ * times. */
 #define BRINDEL_SILENCE_BEFORE_RESEND_MS 1000
-/* After a resend, bytes get no code until the program has been quiet this
- * long (two of its 100 ms polls): by then it has answered every code it held. */
-#define BRINDEL_QUIET_AFTER_RESEND_MS 200
+#define BRINDEL_RESENDS_PER_SILENCE 3
 
 #endif

@@ -1,6 +1,7 @@
 // The built firmware on the simulated chip, polled through its
 // pseudo-terminal by a PC that keeps the window's rules to the letter, in
-// real time: stalls, STOP and RUN, lost bytes, and every phase at every pace.
+// real time: stalls, STOP and RUN, lost and doubled bytes, RUN pressed while
+// polling, and every phase at every pace.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -52,6 +53,15 @@ TEST_F(ChipExchangeTest, PowerUpCodeStartsTheExchange) {
 
 TEST_F(ChipExchangeTest, LostBytesAreRecoveredByTheResend) {
   ExpectLostBytesRecovered(*line);
+}
+
+TEST_F(ChipExchangeTest, MishapsLeaveAtMostOneCodeWaiting) {
+  ExpectMishapsHealed(*line, /*simulated=*/false);
+}
+
+// Shorter than on the host: the chip runs in real time.
+TEST_F(ChipExchangeTest, RandomMishapsLeaveAtMostOneCodeWaiting) {
+  ExpectRandomMishapsHealed(*line, 31, 50'000, /*simulated=*/false);
 }
 
 // One chip per speed, side by side, so the slowest pace sets the test's time.

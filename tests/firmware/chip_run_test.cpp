@@ -99,7 +99,7 @@ TEST_F(ChipTest, SilenceBringsTheCodeOnceAgainAfterOneSecond) {
   EXPECT_EQ(AsText(again), "A") << "the dark phase lasts 2 s at speed 50";
   EXPECT_GE(afterMs, 850);
   EXPECT_LE(afterMs, 2500);
-  EXPECT_TRUE(rig.ReceiveFor(1500).empty()) << "once per silence";
+  EXPECT_TRUE(rig.ReceiveFor(1500).empty()) << "the next resend waits twice as long";
 
   // On the chip's own clock the resend comes a second after the answer.
   std::vector<std::uint64_t> sentAt;
@@ -149,15 +149,14 @@ TEST_P(ChipPaceTest, PhasesLastAsTheSharedRulesSay) {
   const auto log = rig.Log();
   const auto changes = LedChanges(log);
   const std::string plan = "EHKLKE";
-  std::uint64_t answeredAt = 0;  // the answer to the speed byte, after the power-up code
-  int sent = 0;
+  std::uint64_t heardAt = 0;  // the speed byte, which starts the dark phase's time
   for (const ChipEvent& event : log) {
-    if (event.kind == ChipEvent::Kind::Sent && ++sent == 2) {
-      answeredAt = event.micros;
+    if (event.kind == ChipEvent::Kind::Received) {
+      heardAt = event.micros;
       break;
     }
   }
-  std::uint64_t previous = answeredAt;
+  std::uint64_t previous = heardAt;
   for (std::size_t i = 1; i <= plan.size(); ++i) {
     EXPECT_EQ(changes[i].display, IndicatorsFor(plan[i - 1])) << "change " << i;
     // On the chip's clock, to the tick (1 ms) at most.

@@ -30,8 +30,8 @@ using Arrivals = std::multimap<int, std::uint8_t>;
 
 struct Outcome {
   int phaseChanges = 0;
-  int resends = 0;
-  int answers = 0;
+  int timedSends = 0;  // codes sent as time passed: held answers, resends
+  int answers = 0;     // codes sent the moment a byte came
   std::string codesShown;  // the firmware's phases in order, starting dark
 };
 
@@ -50,8 +50,8 @@ Outcome RunSideBySide(const Arrivals& arrivals, int totalMs) {
     const simboard::BoardStep step = board.Advance(now);
     EXPECT_EQ((events & PHASE_CHANGED) != 0, step.phaseChange.has_value()) << "phase change at " << ms << " ms";
     const Bytes resent = (events & PHASE_SEND) != 0 ? Bytes{static_cast<std::uint8_t>(phase_code(&firmware))} : Bytes{};
-    EXPECT_EQ(resent, step.send) << "resend at " << ms << " ms";
-    run.resends += (events & PHASE_SEND) != 0;
+    EXPECT_EQ(resent, step.send) << "code sent as time passed, at " << ms << " ms";
+    run.timedSends += (events & PHASE_SEND) != 0;
     if ((events & PHASE_CHANGED) != 0) {
       ++run.phaseChanges;
       run.codesShown += phase_code(&firmware);
@@ -84,21 +84,66 @@ Arrivals Polls(int firstMs, int everyMs, int untilMs, std::uint8_t speed) {
   return arrivals;
 }
 
+// Both boards behind one line, fed the same bytes in the same milliseconds;
+// the simulated board's codes go on to the program. Every difference fails
+// the test at the millisecond it appears.
+class SideBySideLine : public test::SimulatedLine {
+ public:
+  SideBySideLine() : board_({}, kStart) { phase_init(&firmware_); }
+  int phaseChanges = 0;
+  int codesSent = 0;
+
+ protected:
+  void ToBoard(std::uint8_t byte) override {
+    const std::uint8_t events = phase_receive(&firmware_, byte);
+    board_.Receive(byte, Now());
+    Compare(events, board_.Advance(Now()));
+  }
+  void RunMillisecond() override { Compare(phase_tick_ms(&firmware_), board_.Advance(Now())); }
+
+ private:
+  TimePoint Now() { return kStart + std::chrono::milliseconds(NowMs()); }
+  void Compare(std::uint8_t events, const simboard::BoardStep& step) {
+    EXPECT_EQ((events & PHASE_CHANGED) != 0, step.phaseChange.has_value()) << "phase change at " << NowMs() << " ms";
+    const Bytes sent = (events & PHASE_SEND) != 0 ? Bytes{static_cast<std::uint8_t>(phase_code(&firmware_))} : Bytes{};
+    EXPECT_EQ(sent, step.send) << "codes sent at " << NowMs() << " ms";
+    EXPECT_EQ(phase_code(&firmware_), board_.Code()) << "at " << NowMs() << " ms";
+    phaseChanges += step.phaseChange.has_value();
+    codesSent += static_cast<int>(step.send.size());
+    for (const std::uint8_t code : step.send) FromBoard(code);
+  }
+  Board board_;
+  phase_logic firmware_{};
+};
+
 TEST(FirmwarePlan, SteadyPollingFollowsTheSimulatedBoard) {
   struct Case {
     const char* name;
     std::uint8_t speed;
-    int pollEveryMs;
     int totalMs;
   };
-  for (const Case& c : {Case{"slider in the middle", 50, 100, 25'000}, Case{"fastest", 1, 100, 4'000},
-                        Case{"slowest", 100, 100, 45'000}, Case{"0 counts as fastest", 0, 100, 4'000},
-                        Case{"past 100 counts as slowest", 200, 100, 45'000},
-                        Case{"polls faster than phases", 1, 7, 4'000}}) {
+  // A program polling as the window does.
+  for (const Case& c : {Case{"slider in the middle", 50, 25'000}, Case{"fastest", 1, 4'000}, Case{"slowest", 100, 45'000},
+                        Case{"0 counts as fastest", 0, 4'000}, Case{"past 100 counts as slowest", 200, 45'000}}) {
     SCOPED_TRACE(c.name);
-    const Outcome run = RunSideBySide(Polls(300, c.pollEveryMs, c.totalMs, c.speed), c.totalMs);
-    EXPECT_GE(run.phaseChanges, 10);
-    EXPECT_GE(run.answers, 10);
+    SideBySideLine line;
+    test::PollingPc pc(line);
+    pc.Run(c.speed);
+    pc.PollFor(c.totalMs);
+    EXPECT_GE(line.phaseChanges, 10);
+    EXPECT_GE(line.codesSent, c.totalMs / 100 - 2);
+  }
+  SCOPED_TRACE("bytes faster than the phases, every 7 ms");
+  const Outcome run = RunSideBySide(Polls(300, 7, 4'000, 1), 4'000);
+  EXPECT_GE(run.phaseChanges, 10);
+  EXPECT_GE(run.answers + run.timedSends, 10);
+}
+
+TEST(FirmwarePlan, MishapsFollowTheSimulatedBoard) {
+  for (const std::uint32_t seed : {21u, 22u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    SideBySideLine line;
+    test::ExpectRandomMishapsHealed(line, seed, 10 * 60 * 1000, /*simulated=*/true);
   }
 }
 
@@ -120,7 +165,8 @@ TEST(FirmwarePlan, RandomBytesAndSilencesFollowTheSimulatedBoard) {
     }
     const Outcome run = RunSideBySide(arrivals, 62'000);
     EXPECT_GE(run.phaseChanges, 50);
-    EXPECT_GE(run.resends, 3);
+    EXPECT_GE(run.answers, 3);
+    EXPECT_GE(run.timedSends, 3);
   }
 }
 
@@ -140,16 +186,25 @@ TEST(FirmwarePlan, DarkUntilTheFirstByteThenThePlanAtItsPace) {
     phase_logic logic{};
     phase_init(&logic);
     for (int ms = 0; ms < 10'000; ++ms) ASSERT_EQ(phase_tick_ms(&logic), 0) << "before any byte";
-    EXPECT_EQ(phase_receive(&logic, c.speed), PHASE_SEND);
+    // Its answer is held until just after the program's next poll begins.
+    EXPECT_EQ(phase_receive(&logic, c.speed), 0);
     EXPECT_EQ(phase_code(&logic), 'A');
     std::string plan(1, phase_code(&logic));
     std::vector<int> changedAt;
+    std::vector<int> sentAt;
     for (int ms = 1; ms <= 6 * c.phaseMs; ++ms) {
-      if (phase_tick_ms(&logic) & PHASE_CHANGED) {
+      const std::uint8_t events = phase_tick_ms(&logic);
+      if (events & PHASE_CHANGED) {
         plan += phase_code(&logic);
         changedAt.push_back(ms);
       }
+      if (events & PHASE_SEND) sentAt.push_back(ms);
     }
+    std::vector<int> expectedSends;
+    for (const int at : {BRINDEL_HOLD_MS, BRINDEL_HOLD_MS + 1000, BRINDEL_HOLD_MS + 3000, BRINDEL_HOLD_MS + 7000}) {
+      if (at <= 6 * c.phaseMs) expectedSends.push_back(at);
+    }
+    EXPECT_EQ(sentAt, expectedSends) << "the answer, then the resends of a silence";
     EXPECT_EQ(plan, "AEHKLKE") << "speed " << int{c.speed};
     ASSERT_EQ(changedAt.size(), 6u);
     for (std::size_t i = 0; i < changedAt.size(); ++i) {
@@ -184,9 +239,22 @@ TEST(FirmwareExchange, StallsOfTheProgramAreAbsorbed) {
   test::ExpectStallsAbsorbed(line, /*simulated=*/true);
 }
 
-TEST(FirmwareExchange, StrayCodesAreDrainedByAStall) {
+TEST(FirmwareExchange, StrayCodesAreDrained) {
   FirmwareOnALine line(true);
-  test::ExpectStrayCodesDrainedByAStall(line);
+  test::ExpectStrayCodesDrained(line);
+}
+
+TEST(FirmwareExchange, MishapsLeaveAtMostOneCodeWaiting) {
+  FirmwareOnALine line(true);
+  test::ExpectMishapsHealed(line, /*simulated=*/true);
+}
+
+TEST(FirmwareExchange, RandomMishapsLeaveAtMostOneCodeWaiting) {
+  for (const std::uint32_t seed : {11u, 12u, 13u, 14u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    FirmwareOnALine line(true);
+    test::ExpectRandomMishapsHealed(line, seed, 10 * 60 * 1000, /*simulated=*/true);
+  }
 }
 
 TEST(FirmwareExchange, StartsAtOnce) {

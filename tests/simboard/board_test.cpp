@@ -20,6 +20,18 @@ const TimePoint kStart{std::chrono::hours(1)};
 
 Bytes Codes(const std::string& codes) { return Bytes(codes.begin(), codes.end()); }
 
+// A poll's byte at atMs; what the board sends from then until just before the
+// next poll's read wait ends, millisecond by millisecond.
+Bytes Poll(Board& board, int atMs, std::uint8_t speed = 50) {
+  board.Receive(speed, kStart + milliseconds(atMs));
+  Bytes sent;
+  for (int ms = atMs; ms < atMs + 120; ++ms) {
+    const Bytes step = board.Advance(kStart + milliseconds(ms)).send;
+    sent.insert(sent.end(), step.begin(), step.end());
+  }
+  return sent;
+}
+
 TEST(PhasePlanTest, SpeedSetsPhaseDurationWithinOneToHundred) {
   struct Case {
     int speed;
@@ -65,13 +77,13 @@ TEST(BoardTest, WaitsDarkAndSilentUntilTheFirstByte) {
   EXPECT_FALSE(board.Speed());
 }
 
-TEST(BoardTest, AnswersEachByteWithOneCurrentCode) {
+TEST(BoardTest, AnswersEachPollWithOneCurrentCode) {
   Board board({}, kStart);
-  board.Receive(50, kStart);
-  board.Receive(50, kStart);
-  board.Receive(50, kStart);
-  EXPECT_EQ(board.Advance(kStart).send, Codes("AAA"));
+  EXPECT_EQ(Poll(board, 0), Codes("A"));
   EXPECT_EQ(board.Speed(), 50);
+  // Speed 1 from the second poll: the dark phase ends 300 ms after the first.
+  EXPECT_EQ(Poll(board, 200, 1), Codes("E"));
+  EXPECT_EQ(board.Speed(), 1);
 }
 
 TEST(BoardTest, GoesRoundThePlanAtTheSpeedInForce) {
@@ -113,19 +125,8 @@ TEST(BoardTest, AfterAStallTakesOnePhaseStepNotARace) {
   EXPECT_EQ(board.Advance(late + milliseconds(300)).phaseChange, 'H');
 }
 
-TEST(BoardTest, ResendsOnceAfterASecondOfSilence) {
-  Board board({}, kStart);
-  board.Receive(100, kStart);
-  EXPECT_EQ(board.Advance(kStart).send, Codes("A"));
-  EXPECT_TRUE(board.Advance(kStart + milliseconds(999)).send.empty());
-  EXPECT_EQ(board.Advance(kStart + milliseconds(1000)).send, Codes("A"));
-  // A program that stopped polling gets no pile of stale codes.
-  EXPECT_TRUE(board.Advance(kStart + milliseconds(3900)).send.empty());
-}
-
-// Codes sent and not yet answered: each byte answers one, and a new code
-// goes out only when none is left unanswered.
-TEST(BoardTest, ANewCodeGoesOutOnlyWhenNoneIsLeftUnanswered) {
+// When a code goes out for the bytes that come in, and after a silence.
+TEST(BoardTest, CodesGoOutByTheExchangeRules) {
   struct Step {
     int atMs;
     bool byte;         // a byte arrives, or time just passes
@@ -136,19 +137,24 @@ TEST(BoardTest, ANewCodeGoesOutOnlyWhenNoneIsLeftUnanswered) {
     std::vector<Step> steps;
   };
   const Case cases[] = {
-      {"steady polling: one code per byte",
-       {{0, true, "A"}, {100, true, "A"}, {200, true, "A"}}},
-      {"a stalled program: after the resend no code until it has answered both and gone quiet",
-       {{0, true, "A"}, {1000, false, "A"}, {1200, true, ""}, {1300, true, ""}, {1499, false, ""},
-        {1500, false, "A"}, {1600, true, "A"}}},
-      {"the program had nothing to answer (it opened the port afresh): the code goes out 200 ms on",
-       {{0, true, "A"}, {1000, false, "A"}, {5000, true, ""}, {5199, false, ""}, {5200, false, "E"},
-        {5300, true, "E"}}},
-      {"the code after that is lost too: a second resend",
-       {{0, true, "A"}, {1000, false, "A"}, {5000, true, ""}, {5200, false, "E"}, {6199, false, ""},
-        {6200, false, "E"}, {6300, true, ""}, {6500, false, "E"}}},
-      {"a silent program gets the code once per silence",
-       {{0, true, "A"}, {1000, false, "A"}, {9000, false, ""}}},
+      {"a byte as a poll began: the answer 103 ms on, early in the next poll's read wait",
+       {{0, true, ""}, {102, false, ""}, {103, false, "A"}, {203, false, ""}}},
+      {"a byte right after the code, from a read that waited for it: the answer at once",
+       {{0, true, ""}, {103, false, "A"}, {104, true, "A"}, {204, true, ""}, {306, false, ""}, {307, false, "A"}}},
+      {"a code not answered: no new one",
+       {{0, true, ""}, {103, false, "A"}, {900, false, ""}}},
+      {"a byte while the answer is held: a code too many was read, this byte gets none, the hold starts afresh",
+       {{0, true, ""}, {100, true, ""}, {200, true, ""}, {302, false, ""}, {303, false, "A"}}},
+      {"a byte of the program's own soon after (RUN, a doubled byte): none either, the hold keeps its time",
+       {{0, true, ""}, {0, true, ""}, {30, true, ""}, {103, false, "A"}, {500, false, ""}}},
+      {"silence: the code again after 1 s, 2 s more and 4 s more, then no more",
+       {{0, true, ""}, {103, false, "A"}, {1102, false, ""}, {1103, false, "A"}, {3102, false, ""}, {3103, false, "A"},
+        {7102, false, ""}, {7103, false, "E"}, {60000, false, ""}}},
+      {"the resend stands for every code counted: its answer gets the next",
+       {{0, true, ""}, {103, false, "A"}, {1103, false, "A"}, {1500, true, ""}, {1603, false, "A"}}},
+      {"a byte ends the silence: the next one waits a second again",
+       {{0, true, ""}, {103, false, "A"}, {1103, false, "A"}, {3000, true, ""}, {3103, false, "A"},
+        {4102, false, ""}, {4103, false, "E"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,11 +171,10 @@ TEST(BoardFaultTest, StopAfterAnswersThenFreezes) {
   FaultModes faults;
   faults.stopAnsweringAfter = 2;
   Board board(faults, kStart);
-  board.Receive(1, kStart);
-  board.Receive(1, kStart);
-  EXPECT_EQ(board.Advance(kStart).send, Codes("AA"));
+  EXPECT_EQ(Poll(board, 0, 100), Codes("A"));
+  EXPECT_EQ(Poll(board, 200, 100), Codes("A"));
   EXPECT_FALSE(board.IsHung());
-  board.Receive(1, kStart + milliseconds(10));
+  EXPECT_TRUE(Poll(board, 400, 100).empty());
   EXPECT_TRUE(board.IsHung());
   const BoardStep later = board.Advance(kStart + std::chrono::seconds(30));
   EXPECT_TRUE(later.send.empty());  // no answer, no resend
@@ -183,8 +188,7 @@ TEST(BoardFaultTest, InvalidEveryReplacesEveryNthAnswer) {
   Board board(faults, kStart);
   Bytes answers;
   for (int i = 0; i < 9; ++i) {
-    board.Receive(100, kStart);
-    const Bytes sent = board.Advance(kStart).send;
+    const Bytes sent = Poll(board, 200 * i, 100);
     ASSERT_EQ(sent.size(), 1u);
     answers.push_back(sent[0]);
   }
@@ -224,13 +228,11 @@ TEST(BoardFaultTest, HangUpAfterAnswersNThenDropsTheLineAtTheNextByte) {
   FaultModes faults;
   faults.hangUpAfter = 2;
   Board board(faults, kStart);
-  board.Receive(50, kStart);
-  board.Receive(50, kStart);
-  EXPECT_EQ(board.Advance(kStart).send, Codes("AA"));
+  EXPECT_EQ(Poll(board, 0), Codes("A"));
+  EXPECT_EQ(Poll(board, 200), Codes("A"));
   EXPECT_FALSE(board.WantsHangUp());
-  board.Receive(50, kStart + milliseconds(100));
+  EXPECT_TRUE(Poll(board, 400).empty());
   EXPECT_TRUE(board.WantsHangUp());
-  EXPECT_TRUE(board.Advance(kStart + milliseconds(100)).send.empty());
 }
 
 TEST(BoardFaultTest, NeverReadTalksUnaskedAtTheStartSpeed) {

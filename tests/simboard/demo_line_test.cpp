@@ -7,11 +7,10 @@
 
 #include "phase_plan.h"
 
-namespace brindel {
+namespace brindel::simboard {
 namespace {
 
 using namespace std::chrono_literals;
-using simboard::TimePoint;
 
 constexpr TimePoint kStart{};
 constexpr std::array<std::uint8_t, 1> kSpeed5{5};  // 449 ms phases
@@ -19,14 +18,16 @@ constexpr std::array<std::uint8_t, 1> kSpeed5{5};  // 449 ms phases
 TEST(DemoLine, SilentUntilTheFirstSpeedByteThenOneAnswerPerByte) {
   DemoLine line({}, kStart);
   std::array<std::uint8_t, 4> buffer{};
-  EXPECT_EQ(line.Read(buffer, kStart + 5s).count, 0u);  // a dark board waits for the program
+  EXPECT_EQ(line.Read(buffer, kStart + 4s).count, 0u);  // a dark board waits for the program
 
   line.Write(kSpeed5, kStart + 5s);
-  const auto answer = line.Read(buffer, kStart + 5s);
+  // The answer is held for the program's next poll, and comes in its read's wait.
+  EXPECT_EQ(line.Read(buffer, kStart + 5s).count, 0u);
+  const auto answer = line.Read(buffer, kStart + 5s + 100ms);
   ASSERT_EQ(answer.count, 1u);
-  EXPECT_EQ(buffer[0], simboard::kDarkPhase);
+  EXPECT_EQ(buffer[0], kDarkPhase);
   EXPECT_FALSE(answer.hungUp);
-  EXPECT_EQ(line.Read(buffer, kStart + 5s + 100ms).count, 0u);  // no second answer for the same byte
+  EXPECT_EQ(line.Read(buffer, kStart + 5s + 300ms).count, 0u);  // no second answer for the same byte
 }
 
 TEST(DemoLine, PolledEveryTickTheLampsGoRoundThePlan) {
@@ -45,11 +46,11 @@ TEST(DemoLine, PolledEveryTickTheLampsGoRoundThePlan) {
     }
   }
   EXPECT_EQ(silentTicks, 0);
-  for (const char code : simboard::kPhaseCycle) EXPECT_TRUE(seen.contains(code)) << code;
+  for (const char code : kPhaseCycle) EXPECT_TRUE(seen.contains(code)) << code;
 }
 
 TEST(DemoLine, ReadTakesAtMostTheBufferAndKeepsTheRestInOrder) {
-  simboard::FaultModes faults;
+  FaultModes faults;
   faults.burst = 3;
   DemoLine line(faults, kStart);
   line.Write(kSpeed5, kStart);
@@ -61,17 +62,17 @@ TEST(DemoLine, ReadTakesAtMostTheBufferAndKeepsTheRestInOrder) {
 }
 
 TEST(DemoLine, ABoardThatDropsTheLineReadsAsHungUpOnlyAfterItsLastAnswer) {
-  simboard::FaultModes faults;
+  FaultModes faults;
   faults.hangUpAfter = 1;
   DemoLine line(faults, kStart);
   std::array<std::uint8_t, 1> code{};
   line.Write(kSpeed5, kStart);
-  line.Write(kSpeed5, kStart + 10ms);  // the board drops the line at this one
-  const auto first = line.Read(code, kStart + 20ms);
+  line.Write(kSpeed5, kStart + 150ms);  // the board drops the line at this one, its answer sent and not read
+  const auto first = line.Read(code, kStart + 160ms);
   EXPECT_EQ(first.count, 1u);
   EXPECT_FALSE(first.hungUp);
-  EXPECT_TRUE(line.Read(code, kStart + 30ms).hungUp);
+  EXPECT_TRUE(line.Read(code, kStart + 170ms).hungUp);
 }
 
 }  // namespace
-}  // namespace brindel
+}  // namespace brindel::simboard

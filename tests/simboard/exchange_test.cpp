@@ -1,6 +1,6 @@
 // The simulated board's rules in-process against a PC that polls as the
-// window does, on a simulated clock: stalls, STOP and RUN, lost bytes, and
-// every phase at every pace.
+// window does, on a simulated clock: stalls, STOP and RUN, lost and doubled
+// bytes, RUN pressed while polling, and every phase at every pace.
 #include <gtest/gtest.h>
 
 #include "board.h"
@@ -41,9 +41,22 @@ TEST(BoardExchange, StallsOfTheProgramAreAbsorbed) {
   ExpectStallsAbsorbed(line, /*simulated=*/true);
 }
 
-TEST(BoardExchange, StrayCodesAreDrainedByAStall) {
+TEST(BoardExchange, StrayCodesAreDrained) {
   BoardOnALine line;
-  ExpectStrayCodesDrainedByAStall(line);
+  ExpectStrayCodesDrained(line);
+}
+
+TEST(BoardExchange, MishapsLeaveAtMostOneCodeWaiting) {
+  BoardOnALine line;
+  ExpectMishapsHealed(line, /*simulated=*/true);
+}
+
+TEST(BoardExchange, RandomMishapsLeaveAtMostOneCodeWaiting) {
+  for (const std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    BoardOnALine line;
+    ExpectRandomMishapsHealed(line, seed, 10 * 60 * 1000, /*simulated=*/true);
+  }
 }
 
 TEST(BoardExchange, RunAfterStopStartsAtOnce) {

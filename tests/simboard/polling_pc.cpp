@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <random>
 #include <thread>
 
 namespace brindel::test {
@@ -67,9 +69,33 @@ void SimulatedLine::Step() {
 
 void PollingPc::Run(std::uint8_t speed, bool keepInput) {
   speed_ = speed;
-  if (!keepInput) line_.Purge();
+  if (!keepInput) {
+    line_.Purge();
+    copies_.clear();
+  }
   SendSpeed();
   nextTickMs_ = line_.NowMs() + kTickMs;
+}
+
+std::vector<Tick> PollingPc::PollUntil(long endMs) {
+  std::vector<Tick> ticks = PollFor(endMs - line_.NowMs());
+  line_.WaitUntil(endMs);
+  return ticks;
+}
+
+std::optional<std::uint8_t> PollingPc::ReadOne() {
+  std::optional<std::uint8_t> byte;
+  if (copies_.empty()) {
+    byte = line_.ReadOne();
+  } else {
+    byte = copies_.front();
+    copies_.pop_front();
+  }
+  if (byte && doubleCode_) {
+    doubleCode_ = false;
+    copies_.push_back(*byte);
+  }
+  return byte;
 }
 
 std::vector<Tick> PollingPc::PollFor(long ms) {
@@ -79,8 +105,8 @@ std::vector<Tick> PollingPc::PollFor(long ms) {
     line_.WaitUntil(nextTickMs_);
     Tick tick;
     tick.atMs = line_.NowMs();
-    tick.waiting = line_.Waiting();
-    if (const auto byte = line_.ReadOne()) {
+    tick.waiting = Waiting();
+    if (const auto byte = ReadOne()) {
       if (loseCode_) {
         loseCode_ = false;
       } else {
@@ -106,6 +132,10 @@ void PollingPc::SendSpeed() {
     return;
   }
   line_.Write(speed_);
+  if (doubleByte_) {
+    doubleByte_ = false;
+    line_.Write(speed_);
+  }
 }
 
 std::string CodesRead(const std::vector<Tick>& ticks) {
@@ -148,34 +178,38 @@ void ExpectStallsAbsorbed(PcLine& line, bool simulated) {
   const auto steady = pc.PollFor(2500);
   EXPECT_TRUE(AtMostOneWaiting(steady, 0)) << "before any stall";
   EXPECT_LE(EmptyTicks(steady, 0), simulated ? 0u : 2u) << CodesRead(steady);
-  for (const long stallMs : {1200L, 3000L, 6000L}) {
-    SCOPED_TRACE("stall of " + std::to_string(stallMs) + " ms");
-    pc.Pause(stallMs);
+  struct Stall {
+    long ms;
+    std::size_t held;  // the code the program held, and the board's resends
+  };
+  // Resends after 1 s, 2 s more and 4 s more of silence, then no more.
+  for (const Stall stall : {Stall{1200, 2}, Stall{3500, 3}, Stall{8000, 4}}) {
+    SCOPED_TRACE("stall of " + std::to_string(stall.ms) + " ms");
+    pc.Pause(stall.ms);
     const auto after = pc.PollFor(2500);
     ASSERT_GE(after.size(), 10u);
-    // The board's resend came on top of the code the stalled program held.
-    EXPECT_EQ(after[0].waiting, 2u);
-    EXPECT_TRUE(AtMostOneWaiting(after, simulated ? 1 : 3));
-    if (simulated) {
-      // The resend's answer waits for two quiet polls, then a code every tick.
-      EXPECT_EQ(EmptyTicks(after, 3), 0u) << CodesRead(after);
-    }
+    EXPECT_EQ(after[0].waiting, stall.held);
+    // Each poll drains one, with no tick left empty.
+    EXPECT_TRUE(AtMostOneWaiting(after, simulated ? stall.held - 1 : stall.held + 1));
+    EXPECT_LE(EmptyTicks(after, 0), simulated ? 0u : 2u) << CodesRead(after);
   }
 }
 
-void ExpectStrayCodesDrainedByAStall(SimulatedLine& line) {
+void ExpectStrayCodesDrained(SimulatedLine& line) {
   PollingPc pc(line);
   pc.Run(50);
   pc.PollFor(1000);
-  line.AddStrayCode('A');
-  line.AddStrayCode('A');
-  const auto behind = pc.PollFor(1000);
-  EXPECT_EQ(behind.back().waiting, 3u) << "each code read is answered: the strays stay";
-  pc.Pause(1500);
-  const auto after = pc.PollFor(2500);
-  EXPECT_EQ(after[0].waiting, 4u);
-  EXPECT_TRUE(AtMostOneWaiting(after, 3));
-  EXPECT_EQ(EmptyTicks(after, 6), 0u) << CodesRead(after);
+  for (const long stallMs : {0L, 1500L}) {
+    SCOPED_TRACE(stallMs == 0 ? "while polling" : "then a stall");
+    line.AddStrayCode('A');
+    line.AddStrayCode('A');
+    if (stallMs > 0) pc.Pause(stallMs);
+    const auto after = pc.PollFor(2000);
+    // The strays, the board's resend after a stall, and maybe its last answer.
+    ASSERT_GE(after[0].waiting, stallMs == 0 ? 2u : 3u);
+    EXPECT_TRUE(AtMostOneWaiting(after, after[0].waiting - 1));
+    EXPECT_EQ(EmptyTicks(after, 0), 0u) << CodesRead(after);
+  }
 }
 
 void ExpectRunAfterStopStartsAtOnce(PcLine& line) {
@@ -246,6 +280,121 @@ void ExpectPowerUpCodeStartsTheExchange(PcLine& line, bool simulated) {
   EXPECT_EQ(ticks[0].code, 'A');
   EXPECT_LE(EmptyTicks(ticks, 0), simulated ? 0u : 1u) << CodesRead(ticks);
   EXPECT_TRUE(AtMostOneWaiting(ticks, 0));
+}
+
+namespace {
+
+// Settles, checks, and says how the ticks after a mishap went: from the fifth
+// tick on at most one code waits, and from tick flowing on every tick reads a
+// code (on a real clock one may miss).
+void ExpectHealed(const std::vector<Tick>& after, std::size_t flowing, bool simulated) {
+  EXPECT_TRUE(AtMostOneWaiting(after, 4));
+  EXPECT_LE(EmptyTicks(after, flowing), simulated ? 0u : 1u) << CodesRead(after);
+}
+
+}  // namespace
+
+void ExpectMishapsHealed(PcLine& line, bool simulated) {
+  struct Mishap {
+    const char* name;
+    std::function<void(PollingPc&, long lastTickMs)> happen;  // right after a tick
+    std::size_t flowing;  // from this tick after it, a code every tick
+  };
+  const auto runAgainAt = [](std::vector<long> offsets) {
+    return [offsets](PollingPc& pc, long lastTickMs) {
+      for (const long offset : offsets) {
+        pc.PollUntil(lastTickMs + offset);
+        pc.RunAgain();
+      }
+    };
+  };
+  const Mishap mishaps[] = {
+      {"RUN pressed again just after a poll", runAgainAt({3}), 0},
+      {"RUN pressed again mid-way between polls", runAgainAt({50}), 0},
+      {"RUN pressed again just before a poll", runAgainAt({97}), 2},
+      {"RUN pressed four times, once between each two polls", runAgainAt({40, 140, 240, 340}), 2},
+      {"a 2 s stall, then one tick 250 ms late",
+       [](PollingPc& pc, long) {
+         pc.Pause(2000);
+         const auto first = pc.PollFor(1);
+         pc.PollUntil(first.back().atMs + PollingPc::kTickMs);
+         pc.Pause(250);
+       },
+       0},
+      {"a code doubled on its way", [](PollingPc& pc, long) { pc.DoubleNextCode(); }, 0},
+      {"a speed byte doubled on its way", [](PollingPc& pc, long) { pc.DoubleNextSpeedByte(); }, 0},
+      {"a code lost on its way", [](PollingPc& pc, long) { pc.LoseNextCode(); }, 13},
+      {"a speed byte lost on its way", [](PollingPc& pc, long) { pc.LoseNextSpeedByte(); }, 13},
+      {"a code doubled, then a 9 s stall", [](PollingPc& pc, long) {
+         pc.DoubleNextCode();
+         pc.PollFor(PollingPc::kTickMs);
+         pc.Pause(9000);
+       }, 0},
+  };
+  PollingPc pc(line);
+  pc.Run(1);
+  auto before = pc.PollFor(1000);
+  for (const Mishap& mishap : mishaps) {
+    SCOPED_TRACE(mishap.name);
+    mishap.happen(pc, before.back().atMs);
+    const auto after = pc.PollFor(2500);
+    ASSERT_GE(after.size(), 20u);
+    ExpectHealed(after, mishap.flowing, simulated);
+    before = after;
+  }
+}
+
+void ExpectRandomMishapsHealed(PcLine& line, std::uint32_t seed, long totalMs, bool simulated) {
+  std::mt19937 random(seed);
+  const auto between = [&random](long low, long high) { return low + static_cast<long>(random() % (high - low + 1)); };
+  PollingPc pc(line);
+  pc.Run(static_cast<std::uint8_t>(between(1, 100)));
+  std::size_t worst = 0;
+  const long end = line.NowMs() + totalMs;
+  while (line.NowMs() < end) {
+    // A spell of mishaps, a few tens of milliseconds apart...
+    std::string spell;
+    const long spellEnd = line.NowMs() + between(200, 2000);
+    while (line.NowMs() < spellEnd) {
+      switch (random() % 10) {
+        case 0: pc.LoseNextCode(); spell += " lost-code"; break;
+        case 1: pc.LoseNextSpeedByte(); spell += " lost-speed"; break;
+        case 2: pc.DoubleNextCode(); spell += " doubled-code"; break;
+        case 3: pc.DoubleNextSpeedByte(); spell += " doubled-speed"; break;
+        case 4: pc.RunAgain(); spell += " run"; break;
+        case 5: {
+          const long late = between(20, 400);
+          pc.Pause(late);
+          spell += " late-" + std::to_string(late);
+          break;
+        }
+        case 6:
+          if (random() % 3 == 0) {
+            const long stall = between(500, 9000);
+            pc.Pause(stall);
+            spell += " stall-" + std::to_string(stall);
+          }
+          break;
+        default: break;
+      }
+      pc.PollUntil(line.NowMs() + between(1, 150));
+    }
+    pc.ClearMishaps();
+    // ...then a calm.
+    const long calmMs = between(1500, 6000);
+    SCOPED_TRACE("at " + std::to_string(line.NowMs()) + " ms after" + spell);
+    const auto calm = pc.PollFor(calmMs);
+    ASSERT_GE(calm.size(), 10u);
+    worst = std::max(worst, calm[0].waiting);
+    EXPECT_TRUE(AtMostOneWaiting(calm, 4));
+    // Long enough for the resends to bring back a code lost in the spell.
+    if (calmMs >= 5000) {
+      EXPECT_LE(EmptyTicks(calm, calm.size() - 5), simulated ? 0u : 2u) << CodesRead(calm);
+    }
+    if (::testing::Test::HasFailure()) return;  // the first spell that fails is the one to read
+  }
+  // The spells did put the program codes behind, so the calms had work to do.
+  EXPECT_GE(worst, 2u);
 }
 
 }  // namespace brindel::test

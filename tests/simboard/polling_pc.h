@@ -90,6 +90,8 @@ class PollingPc {
   void Run(std::uint8_t speed, bool keepInput = false);
   // Ticks for the time.
   std::vector<Tick> PollFor(long ms);
+  // Ticks due before endMs (line time), then waits until it.
+  std::vector<Tick> PollUntil(long endMs);
   // No ticks for the time: a stalled program, or STOP. The first tick after
   // it comes at once, as a timer's that was held up does.
   void Pause(long ms);
@@ -97,15 +99,29 @@ class PollingPc {
   void LoseNextCode() { loseCode_ = true; }
   // The next speed byte never reaches the board.
   void LoseNextSpeedByte() { loseByte_ = true; }
+  // The next code read arrives twice: the copy waits to be read next.
+  void DoubleNextCode() { doubleCode_ = true; }
+  // The next speed byte reaches the board twice.
+  void DoubleNextSpeedByte() { doubleByte_ = true; }
+  // RUN pressed while polling: the port is already open, so nothing is
+  // dropped, and the speed byte goes out on it between two ticks.
+  void RunAgain() { SendSpeed(); }
+  // Mishaps asked for and not yet happened are called off.
+  void ClearMishaps() { loseCode_ = loseByte_ = doubleCode_ = doubleByte_ = false; }
 
  private:
   void SendSpeed();
+  std::size_t Waiting() { return copies_.size() + line_.Waiting(); }
+  std::optional<std::uint8_t> ReadOne();
 
   PcLine& line_;
   std::uint8_t speed_ = 50;
   long nextTickMs_ = 0;
   bool loseCode_ = false;
   bool loseByte_ = false;
+  bool doubleCode_ = false;
+  bool doubleByte_ = false;
+  std::deque<std::uint8_t> copies_;  // doubled codes, ahead of the line's input
 };
 
 // The codes the ticks read, in order.
@@ -119,8 +135,17 @@ std::size_t FirstCode(const std::vector<Tick>& ticks);
 // clock a tick may be late, so only the simulated line is held to every tick
 // bringing a code.
 void ExpectStallsAbsorbed(PcLine& line, bool simulated);
-// Codes too many in flight, however they came, are gone after a stall.
-void ExpectStrayCodesDrainedByAStall(SimulatedLine& line);
+// Codes too many in flight, however they came, are drained by the polls
+// themselves, and after a stall too.
+void ExpectStrayCodesDrained(SimulatedLine& line);
+// Mishaps that once left the program a code or more behind the board for
+// good: each leaves at most one code waiting from the fifth tick after it,
+// and the codes flowing again.
+void ExpectMishapsHealed(PcLine& line, bool simulated);
+// Spells of random stalls, late ticks, lost and doubled bytes both ways and
+// RUN pressed again, from a fixed seed, each followed by a calm in which the
+// same holds.
+void ExpectRandomMishapsHealed(PcLine& line, std::uint32_t seed, long totalMs, bool simulated);
 void ExpectRunAfterStopStartsAtOnce(PcLine& line);
 void ExpectLostBytesRecovered(PcLine& line);
 void ExpectEveryPhaseSeen(PcLine& line, std::uint8_t speed, long phaseMs, bool simulated);

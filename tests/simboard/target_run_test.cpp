@@ -90,7 +90,7 @@ class TargetRunTest : public ::testing::Test {
   CommHandle line_;
 };
 
-TEST_F(TargetRunTest, AnswersTheSpeedByteAndResendsOnceAfterSilence) {
+TEST_F(TargetRunTest, AnswersTheSpeedByteAndResendsAfterSilence) {
   Start({});
   EXPECT_EQ(Exchange(50), Bytes{'A'});  // dark until the first phase has run
   // The speed byte "lost": the board picks the exchange up again by itself.
@@ -165,6 +165,12 @@ TEST_F(TargetRunTest, LostBytesAreRecoveredByTheResend) {
   Start({});
   FdLine line(line_.Native());
   ExpectLostBytesRecovered(line);
+}
+
+TEST_F(TargetRunTest, MishapsLeaveAtMostOneCodeWaiting) {
+  Start({});
+  FdLine line(line_.Native());
+  ExpectMishapsHealed(line, /*simulated=*/false);
 }
 
 TEST_F(TargetRunTest, EveryPhaseIsSeenAtTheFastEnd) {

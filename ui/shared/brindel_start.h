@@ -44,7 +44,7 @@ class CBrindelAppBase {
   template <typename Dialog>
   void RunMainDialog() {
     Dialog dlg;
-    if (m_bDemo) dlg.m_comm.SetComLine(DemoLineSource());
+    if (m_bDemo) dlg.m_comm.SetComLine(simboard::DemoLineSource());
     m_pMainWnd = &dlg;
     dlg.DoModal();  // OK or Cancel: either way the program ends
     m_pMainWnd = nullptr;
