@@ -10,11 +10,14 @@ packaging=(dpkg-dev file help2man man-db bsdextrautils lintian appstream desktop
 # The second build that every package must match byte for byte, and what
 # names the bytes when it does not (scripts/reproducible-check.sh).
 reproducible=(diffoscope-minimal)
+# git, to build the same commit again, and for scripts/bench.sh to name the
+# commit it measured: a clone may sit on a machine that lacks it.
+reproducible+=(git)
 case "${1:-run}" in
   run) wanted=("${build[@]}") ;;
   test) wanted=("${build[@]}" libgtest-dev clang libclang-rt-14-dev "${packaging[@]}" "${reproducible[@]}") ;;
   package) wanted=("${build[@]}" "${packaging[@]}") ;;
-  bench) wanted=("${build[@]}" libgtest-dev libbenchmark-dev valgrind xvfb xauth imagemagick gnuplot-nox) ;;
+  bench) wanted=("${build[@]}" git libgtest-dev libbenchmark-dev valgrind xvfb xauth imagemagick gnuplot-nox) ;;
   # The Windows cross-build, its installer, and its tests under Wine and Xvfb
   # (lnkinfo reads the installed Start-menu entries).
   windows) wanted=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine nsis
