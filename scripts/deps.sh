@@ -26,9 +26,11 @@ case "${1:-run}" in
 esac
 # The board firmware (avr-gcc) and the simulated chip that runs it (libsimavr),
 # built with everything by the test command (run.sh builds only the two programs
-# it starts). avrdude, for flashing a real board, is not needed.
+# it starts). The Debian package and the Windows downloads carry the firmware.
+# avrdude, for flashing a real board, is not needed.
 case "${1:-run}" in
   test) wanted+=(gcc-avr avr-libc libsimavr-dev libelf-dev) ;;
+  package | windows) wanted+=(gcc-avr avr-libc) ;;
 esac
 
 missing=()
