@@ -5,8 +5,9 @@ set -euo pipefail
 
 build=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev fonts-liberation fonts-dejavu-core)
 # The Debian package: build it (manual pages; file and dpkg-dev for Depends)
-# and check it (col renders the manual pages as text).
-packaging=(dpkg-dev file help2man man-db bsdextrautils lintian appstream desktop-file-utils)
+# and check it (col renders the manual pages as text; python3 runs the udev
+# rule's check).
+packaging=(dpkg-dev file help2man man-db bsdextrautils lintian appstream desktop-file-utils python3)
 # The second build that every package must match byte for byte, and what
 # names the bytes when it does not (scripts/reproducible-check.sh).
 reproducible=(diffoscope-minimal)
