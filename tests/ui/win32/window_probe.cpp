@@ -27,10 +27,16 @@
 //   window_probe capture FILE [frame]  writes the client area (or the whole
 //                                window) as seen on the screen to a BMP
 //   window_probe names           prints each indicator's accessible name
+//   window_probe watch MS        for MS milliseconds, prints a line per change of what the
+//                                window shows ("at=<ms> status=<text> shown=<IDs>", once
+//                                two looks in a row agree), and
+//                                "described=<text>" per change of its accessible
+//                                description where the accessibility runtime gives it
 // Exit status 0 on success, 1 when the window is not there, 2 on bad usage.
 #include <windows.h>
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <array>
@@ -317,6 +323,91 @@ int PrintNames(HWND dlg) {
   }
   return 0;
 }
+std::string ShownIds(HWND dlg) {
+  std::string shown;
+  for (const brindel::IndicatorInfo& indicator : brindel::kIndicators) {
+    if (::IsWindowVisible(::GetDlgItem(dlg, indicator.controlId))) {
+      if (!shown.empty()) shown += ',';
+      shown += std::to_string(indicator.controlId);
+    }
+  }
+  return shown;
+}
+
+// The window's accessible description, as a screen reader reads it; empty
+// where the runtime gives none from outside the program (Wine).
+std::string Description(HWND dlg) {
+  IAccessible* object = nullptr;
+  if (FAILED(::AccessibleObjectFromWindow(dlg, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                          reinterpret_cast<void**>(&object))) ||
+      object == nullptr) {
+    return {};
+  }
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR text = nullptr;
+  std::string result;
+  if (SUCCEEDED(object->get_accDescription(self, &text)) && text != nullptr) {
+    std::array<char, 512> utf8{};
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), static_cast<int>(utf8.size()) - 1, nullptr, nullptr);
+    result = utf8.data();
+    ::SysFreeString(text);
+  }
+  object->Release();
+  return result;
+}
+
+// Set by the hook below: the window told screen readers its description changed.
+bool g_describedChanged = false;
+
+void CALLBACK OnDescriptionChange(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {
+  g_describedChanged = true;
+}
+
+// One long look instead of many short ones, so no phase goes by between two
+// looks even on a busy machine: the pictures are read every few milliseconds
+// and at once when the window reports a new description (screen readers' event),
+// and every change is printed with its time. A look may catch the window
+// halfway through a change: a change counts once two looks in a row agree.
+int Watch(HWND dlg, int milliseconds) {
+  const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(dlg, &process);
+  HWINEVENTHOOK hook = ::SetWinEventHook(EVENT_OBJECT_DESCRIPTIONCHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr,
+                                         OnDescriptionChange, process, 0, WINEVENT_OUTOFCONTEXT);
+  const ULONGLONG start = ::GetTickCount64();
+  std::string last;
+  std::string previous;
+  std::string lastDescribed;
+  int events = 0;
+  for (ULONGLONG now = start; now - start < static_cast<ULONGLONG>(milliseconds); now = ::GetTickCount64()) {
+    if (::IsWindow(dlg) == FALSE) break;
+    const std::string look = "status=" + ControlText(dlg, brindel::IDC_STATUS) + " shown=" + ShownIds(dlg);
+    if (look == previous && look != last) {
+      std::printf("at=%llu %s\n", now - start, look.c_str());
+      last = look;
+    }
+    previous = look;
+    if (g_describedChanged) {
+      g_describedChanged = false;
+      ++events;
+      const std::string described = Description(dlg);
+      if (!described.empty() && described != lastDescribed) {
+        std::printf("at=%llu described=%s\n", now - start, described.c_str());
+        lastDescribed = described;
+      }
+    }
+    // Woken early by the hook's message.
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+  }
+  std::printf("description_events=%d\n", events);
+  if (hook != nullptr) ::UnhookWinEvent(hook);
+  if (SUCCEEDED(com)) ::CoUninitialize();
+  return 0;
+}
 }  // namespace
 
 // As Explorer or a shortcut starts a window program: nothing to print to.
@@ -407,6 +498,7 @@ int main(int argc, char* argv[]) {
     return Capture(dlg, argv[2], argc == 4 && std::string(argv[3]) == "frame");
   }
   if (command == "names") return PrintNames(dlg);
+  if (command == "watch" && argc == 3) return Watch(dlg, std::atoi(argv[2]));
   if (command == "box-ok") {
     HWND box = FindErrorBox();
     if (box == nullptr) return 1;
