@@ -77,9 +77,11 @@ def run(args, wine, chip, workdir):
     # every few milliseconds, rather than once per probe started: a phase lasts
     # hundreds of its looks, however busy the machine.
     seen = []
+    told = "?"  # changes the window told screen readers of while watched
     for line in window.call("watch", str(WATCH_S * 1000)).splitlines():
         look = re.match(r"at=\d+ status=(.*) shown=([\d,]*)$", line.strip())
         if not look:
+            told = line.strip().partition("description_events=")[2] or told
             continue
         shown = {int(x) for x in look.group(2).split(",") if x}
         if look.group(1) == "Target responding!" and (not seen or seen[-1] != shown):
@@ -92,7 +94,7 @@ def run(args, wine, chip, workdir):
     sent = chip.codes_sent()
     names = {frozenset(pictures): code for code, pictures in SHOWN.items()}
     shown_codes = "".join(names.get(frozenset(s), "?") for s in seen)
-    print("window showed %s; the chip sent %s" % (shown_codes, sent))
+    print("window showed %s (%s changes told to screen readers); the chip sent %s" % (shown_codes, told, sent))
     for code in "EHKL":
         win.check(code in shown_codes, "the window never showed %s" % code)
     win.check("?" not in shown_codes, "the window showed pictures no code of the plan names")
