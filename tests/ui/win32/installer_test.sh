@@ -4,9 +4,9 @@
 # the mode's folder, two Start-menu entries that start Brindel in the user's
 # Documents folder (none to uninstall: Settings > Apps does that), and an Apps
 # entry with the AppStream file's publisher and web address, the version,
-# size and icon; the installed program starts. A silent upgrade goes through; a silent
-# downgrade is refused (exit code 3) and so is an install over a running
-# Brindel (exit code 4), each leaving the installed program as it was. The
+# size and icon; the installed program starts. A silent upgrade goes through;
+# a silent downgrade is refused (exit code 3) and so is an install over a
+# running Brindel (exit code 4), each leaving the installed program as it was. The
 # uninstaller takes away everything but the user's own files, and after a
 # restart nothing of it is left in %TEMP%.
 # Usage: installer_test.sh SETUP.exe PREFIX
