@@ -45,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,7 @@ int PrintNames(HWND dlg) {
   }
   return 0;
 }
+
 std::string ShownIds(HWND dlg) {
   std::string shown;
   for (const brindel::IndicatorInfo& indicator : brindel::kIndicators) {
@@ -334,28 +336,35 @@ std::string ShownIds(HWND dlg) {
   return shown;
 }
 
+struct ReleaseObject {
+  void operator()(IUnknown* object) const noexcept { object->Release(); }
+};
+struct FreeText {
+  void operator()(wchar_t* text) const noexcept { ::SysFreeString(text); }
+};
+struct Unhook {
+  void operator()(HWINEVENTHOOK__* hook) const noexcept { ::UnhookWinEvent(hook); }
+};
+
 // The window's accessible description, as a screen reader reads it; empty
 // where the runtime gives none from outside the program (Wine).
 std::string Description(HWND dlg) {
-  IAccessible* object = nullptr;
-  if (FAILED(::AccessibleObjectFromWindow(dlg, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                          reinterpret_cast<void**>(&object))) ||
-      object == nullptr) {
+  void* found = nullptr;
+  if (FAILED(::AccessibleObjectFromWindow(dlg, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, &found)) ||
+      found == nullptr) {
     return {};
   }
+  const std::unique_ptr<IAccessible, ReleaseObject> object(static_cast<IAccessible*>(found));
   VARIANT self{};
   self.vt = VT_I4;
   self.lVal = CHILDID_SELF;
   BSTR text = nullptr;
-  std::string result;
-  if (SUCCEEDED(object->get_accDescription(self, &text)) && text != nullptr) {
-    std::array<char, 512> utf8{};
-    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), static_cast<int>(utf8.size()) - 1, nullptr, nullptr);
-    result = utf8.data();
-    ::SysFreeString(text);
-  }
-  object->Release();
-  return result;
+  if (FAILED(object->get_accDescription(self, &text)) || text == nullptr) return {};
+  const std::unique_ptr<wchar_t, FreeText> owned(text);
+  std::array<char, 512> utf8{};
+  ::WideCharToMultiByte(CP_UTF8, 0, owned.get(), -1, utf8.data(), static_cast<int>(utf8.size()) - 1, nullptr,
+                        nullptr);
+  return utf8.data();
 }
 
 // Set by the hook below: the window told screen readers its description changed.
@@ -365,17 +374,18 @@ void CALLBACK OnDescriptionChange(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD,
   g_describedChanged = true;
 }
 
-// One long look instead of many short ones, so no phase goes by between two
-// looks even on a busy machine: the pictures are read every few milliseconds
-// and at once when the window reports a new description (screen readers' event),
-// and every change is printed with its time. A look may catch the window
-// halfway through a change: a change counts once two looks in a row agree.
+// One probe that watches the whole time, rather than one started per look,
+// so that no phase goes by between two looks even on a busy machine: the
+// pictures are read every few milliseconds, and at once when the window tells
+// screen readers of a new description. A look may catch the window halfway
+// through a change: a change counts once two looks in a row agree.
 int Watch(HWND dlg, int milliseconds) {
   const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   DWORD process = 0;
   ::GetWindowThreadProcessId(dlg, &process);
-  HWINEVENTHOOK hook = ::SetWinEventHook(EVENT_OBJECT_DESCRIPTIONCHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr,
-                                         OnDescriptionChange, process, 0, WINEVENT_OUTOFCONTEXT);
+  const std::unique_ptr<HWINEVENTHOOK__, Unhook> hook(
+      ::SetWinEventHook(EVENT_OBJECT_DESCRIPTIONCHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr, OnDescriptionChange,
+                        process, 0, WINEVENT_OUTOFCONTEXT));
   const ULONGLONG start = ::GetTickCount64();
   std::string last;
   std::string previous;
@@ -398,13 +408,12 @@ int Watch(HWND dlg, int milliseconds) {
         lastDescribed = described;
       }
     }
-    // Woken early by the hook's message.
+    // The hook's message ends the wait early.
     ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
   }
   std::printf("description_events=%d\n", events);
-  if (hook != nullptr) ::UnhookWinEvent(hook);
   if (SUCCEEDED(com)) ::CoUninitialize();
   return 0;
 }
