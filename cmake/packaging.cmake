@@ -1,5 +1,6 @@
 # Installing and packaging: the programs in bin/, their manual pages, the
 # desktop entry, icon and AppStream metadata in the usual share folders, the
+# board firmware in share/brindel, a udev rule for USB serial ports, the
 # licence and changelog in share/doc/brindel, and a Debian package through
 # CPack (scripts/package.sh builds it). The version everywhere is the
 # project's (CMakeLists.txt); cmake/debian/changelog starts with the same one.
@@ -51,6 +52,22 @@ if(EXISTS ${_brindel_icon})
   else()
     message(WARNING "res/brindel.png is not a PNG file; the icon is not installed")
   endif()
+endif()
+
+# The board firmware, for avrdude (firmware/README.md): data beside the
+# programs, when avr-gcc built it.
+if(TARGET brindel_firmware)
+  install(FILES ${CMAKE_BINARY_DIR}/firmware/brindel-board.hex DESTINATION ${CMAKE_INSTALL_DATADIR}/brindel
+          COMPONENT brindel)
+endif()
+
+# The person at the desk may open USB boards and cables without the group
+# "dialout" (the rule file says which ports, and why that is safe). Not
+# CMAKE_INSTALL_LIBDIR, which is multiarch on Debian: udev reads
+# <prefix>/lib/udev/rules.d, /usr/local's too.
+if(TARGET brindel)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/udev/60-brindel-serial.rules DESTINATION lib/udev/rules.d
+          COMPONENT brindel)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/manpages.cmake)

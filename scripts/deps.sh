@@ -8,16 +8,20 @@ build=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev fonts-liberation 
 # avr-gcc builds it wherever the program is built, Windows included.
 firmware=(gcc-avr avr-libc)
 # The Debian package: build it (manual pages; file and dpkg-dev for Depends)
-# and check it (col renders the manual pages as text).
-packaging=(dpkg-dev file help2man man-db bsdextrautils lintian appstream desktop-file-utils)
+# and check it (col renders the manual pages as text; python3 runs the udev
+# rule's check).
+packaging=(dpkg-dev file help2man man-db bsdextrautils lintian appstream desktop-file-utils python3)
 # The second build that every package must match byte for byte, and what
 # names the bytes when it does not (scripts/reproducible-check.sh).
 reproducible=(diffoscope-minimal)
+# git, to build the same commit again, and for scripts/bench.sh to name the
+# commit it measured: a clone may sit on a machine that lacks it.
+reproducible+=(git)
 case "${1:-run}" in
   run) wanted=("${build[@]}" "${firmware[@]}") ;;
   test) wanted=("${build[@]}" libgtest-dev clang libclang-rt-14-dev "${packaging[@]}" "${reproducible[@]}") ;;
   package) wanted=("${build[@]}" "${firmware[@]}" "${packaging[@]}") ;;
-  bench) wanted=("${build[@]}" "${firmware[@]}" libgtest-dev libbenchmark-dev valgrind xvfb xauth imagemagick gnuplot-nox) ;;
+  bench) wanted=("${build[@]}" "${firmware[@]}" git libgtest-dev libbenchmark-dev valgrind xvfb xauth imagemagick gnuplot-nox) ;;
   # The Windows cross-build, its installer, and its tests under Wine and Xvfb
   # (lnkinfo reads the installed Start-menu entries).
   windows) wanted=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine nsis
@@ -29,7 +33,7 @@ esac
 # it starts). The chip is also tested as an Uno: with Arduino's bootloaders
 # (test input only, never shipped) and programmed by avrdude.
 case "${1:-run}" in
-  test) wanted+=(gcc-avr avr-libc libsimavr-dev libelf-dev avrdude arduino-core-avr) ;;
+  test) wanted+=("${firmware[@]}" libsimavr-dev libelf-dev avrdude arduino-core-avr) ;;
 esac
 
 missing=()

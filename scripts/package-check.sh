@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it as a distribution would: lintian
 # (no errors, no warnings), the AppStream metadata and desktop entry as
-# installed, versions in step, and both programs run from the unpacked files.
+# installed, versions in step, both programs run from the unpacked files, the
+# board firmware is the one built, and the udev rule tags USB boards and
+# cables for the person at the desk and nothing else.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 deb=$(scripts/package.sh)
@@ -29,6 +31,29 @@ changelog_version=$(dpkg-parsechangelog -l cmake/debian/changelog -S Version)
 upstream_version=${package_version%-*}
 release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$scratch"/usr/share/metainfo/*.metainfo.xml | head -n 1)
 [[ $release == "$upstream_version" ]] || fail "metainfo's latest release $release, package $upstream_version"
+
+echo "== the board firmware =="
+hex=$scratch/usr/share/brindel/brindel-board.hex
+[[ -f $hex ]] || fail "no /usr/share/brindel/brindel-board.hex in the package"
+cmp -s "$hex" build-package/firmware/brindel-board.hex || fail "the packaged brindel-board.hex is not the one built"
+# Intel HEX: records only, ending with the end-of-file record.
+grep -qv '^:[0-9A-F]*$' "$hex" && fail "brindel-board.hex has lines that are not Intel HEX records"
+[[ $(tail -n 1 "$hex" | tr -d '\r') == ":00000001FF" ]] || fail "brindel-board.hex does not end with an end-of-file record"
+echo "/usr/share/brindel/brindel-board.hex: $(grep -c '' "$hex") records"
+
+echo "== the udev rule =="
+rules=usr/lib/udev/rules.d/60-brindel-serial.rules
+[[ -f $scratch/$rules ]] || fail "no /$rules in the package"
+[[ $(dpkg-deb -c "$deb" | awk -v f="./$rules" '$6 == f {print $1}') == "-rw-r--r--" ]] ||
+  fail "/$rules is not installed rw-r--r--"
+# What the rules say, run on a table of ports (cmake/udev/check_rule.py).
+python3 cmake/udev/check_rule.py "$scratch/$rules"
+# udev's own reading of the file, where this udev can do it (from systemd 253).
+if udevadm verify --help >/dev/null 2>&1; then
+  udevadm verify "$scratch/$rules"
+else
+  echo "udevadm verify: not in this udev ($(udevadm --version 2>/dev/null || echo none)); the rules were read by check_rule.py only"
+fi
 
 echo "== the unpacked programs =="
 version=$("$scratch/usr/bin/brindel" --version)

@@ -2,9 +2,10 @@
 # Builds every download a second time and checks that it comes out byte for
 # byte the same as the first: the Debian package, brindel.exe, the Windows zip
 # and installer, and the board firmware. The second build runs in another
-# folder (a fresh clone of this commit, with any uncommitted changes), at a
-# later time, under another umask, locale and time zone, without ccache. On a
-# difference, diffoscope shows where it lies.
+# folder (a fresh clone of this commit, with any uncommitted changes; outside a
+# git checkout, such as an unpacked source archive, a copy of the tree as it
+# stands), at a later time, under another umask, locale and time zone, without
+# ccache. On a difference, diffoscope shows where it lies.
 # The first builds are the test command's own (build-package, build-windows,
 # build), only brought up to date here: after the test command, nothing is
 # left to build in them.
@@ -14,8 +15,11 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh test
 scripts/deps.sh windows
 source=$PWD
-git rev-parse --verify --quiet HEAD >/dev/null 2>&1 ||
-  { echo "reproducible check: needs a git checkout, to build the same commit again" >&2; exit 2; }
+# A checkout of its own, not a tarball unpacked inside some other repository
+# (the same test as scripts/source-date-epoch.sh, so both agree on the dates).
+checkout=false
+[[ "$(git rev-parse --show-toplevel 2>/dev/null)" == "$source" ]] &&
+  git rev-parse --verify --quiet HEAD >/dev/null 2>&1 && checkout=true
 version=$(sed -n 's/^project(Brindel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 # Where each script leaves its artifacts, relative to the tree it builds.
@@ -43,12 +47,22 @@ scratch=$(mktemp -d /tmp/brindel-rebuild.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 # Another folder, and a deeper one: a path that slips into a file shows.
 rebuild=$scratch/second/copy/brindel
-git clone --quiet --shared --no-checkout "$source" "$rebuild"
-git -C "$rebuild" checkout --quiet --detach "$(git rev-parse HEAD)"
-if [[ -n "$(git status --porcelain)" ]]; then
-  echo "note: uncommitted changes are copied into the second build"
-  git diff HEAD --binary | (cd "$rebuild" && git apply --allow-empty --binary)
-  git ls-files --others --exclude-standard -z | tar --null -T - -cf - | tar -C "$rebuild" -xf -
+if $checkout; then
+  git clone --quiet --shared --no-checkout "$source" "$rebuild"
+  git -C "$rebuild" checkout --quiet --detach "$(git rev-parse HEAD)"
+  if [[ -n "$(git status --porcelain)" ]]; then
+    echo "note: uncommitted changes are copied into the second build"
+    git diff HEAD --binary | (cd "$rebuild" && git apply --allow-empty --binary)
+    git ls-files --others --exclude-standard -z | tar --null -T - -cf - | tar -C "$rebuild" -xf -
+  fi
+else
+  # No commit to build again: the second build gets the tree as it stands,
+  # without the first builds' folders, and both take their dates from the
+  # changelog's top entry (scripts/source-date-epoch.sh).
+  echo "note: not a git checkout; comparing two builds of the source tree as it stands"
+  mkdir -p "$rebuild"
+  find . \( -name .git -o -type d \( -name 'build*' -o -name __pycache__ -o -path ./Testing \) \) -prune \
+    -o ! -name . -print0 | tar --null --no-recursion -T - -cf - | tar -C "$rebuild" -xf -
 fi
 
 echo "== second build in $rebuild =="
@@ -80,5 +94,7 @@ for artifact in "${artifacts[@]}"; do
     status=1
   fi
 done
-((status == 0)) && echo "reproducible check passed: ${#artifacts[@]} artifacts"
+what="commit $(git rev-parse --short HEAD 2>/dev/null || true)"
+$checkout || what="a source tree that is not a git checkout, two builds of it as it stands"
+((status == 0)) && echo "reproducible check passed: ${#artifacts[@]} artifacts ($what)"
 exit "$status"

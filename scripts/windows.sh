@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Brindel for 64-bit Windows and tests it under Wine:
-# build-windows/brindel.exe, its installer and zip with their SHA256SUMS, then
-# every Windows test (the core's, the window's under Xvfb, the installer's).
+# build-windows/brindel.exe, its installer and zip (each with the board
+# firmware, built first by avr-gcc in build-firmware/) with their SHA256SUMS,
+# then every Windows test (the core's, the window's under Xvfb, the installer's).
 # Usage: scripts/windows.sh [--no-tests | --packages]
 #   --no-tests  build everything, run nothing
 #   --packages  build only the program, installer and zip (no tests)
@@ -16,9 +17,16 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 SOURCE_DATE_EPOCH=$(scripts/source-date-epoch.sh)
 export SOURCE_DATE_EPOCH
 
+# The downloads carry the board firmware. avr-gcc builds it, whatever the
+# host compiler: the firmware-only build, the same commands as a Linux build's.
+echo "== board firmware =="
+cmake --preset firmware >/dev/null
+cmake --build --preset firmware
+firmware_hex=(-DBRINDEL_FIRMWARE_HEX="$PWD/build-firmware/firmware/brindel-board.hex")
+
 echo "== windows build =="
 if [[ "${1:-}" == "--packages" ]]; then
-  cmake --preset windows -DBRINDEL_BUILD_TESTS=OFF >/dev/null
+  cmake --preset windows -DBRINDEL_BUILD_TESTS=OFF "${firmware_hex[@]}" >/dev/null
   cmake --build --preset windows -j"$jobs" --target brindel_packages
 else
   # The Linux build's simulated chip and firmware, when there is one (the test
@@ -31,13 +39,17 @@ else
     bootloaders=$(sed -n 's/^BRINDEL_\(OPTIBOOT\|OLD_BOOTLOADER\)_HEX:FILEPATH=\(.*\.hex\)$/\2/p' build/CMakeCache.txt | paste -sd';')
     board+=(-DBRINDEL_BOARD_BOOTLOADERS="$bootloaders")
   fi
-  cmake --preset windows -DBRINDEL_BUILD_TESTS=ON "${board[@]}" >/dev/null
+  cmake --preset windows -DBRINDEL_BUILD_TESTS=ON "${board[@]}" "${firmware_hex[@]}" >/dev/null
   # Also builds the installer and the zip (ui/win32/packaging.cmake).
   cmake --build --preset windows -j"$jobs"
 fi
 # The sums a user checks the downloads against (README, "Checking a download").
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 (cd "$build" && sha256sum "brindel-$version-setup.exe" "brindel-$version-win64.zip" >SHA256SUMS)
+# The zip holds the program and the firmware, and nothing else.
+members=$(python3 -c 'import sys, zipfile; print(" ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' \
+  "$build/brindel-$version-win64.zip")
+[[ $members == "brindel-board.hex brindel.exe" ]] || { echo "windows.sh: the zip holds: $members" >&2; exit 1; }
 [[ "${1:-}" == "--no-tests" || "${1:-}" == "--packages" ]] && exit 0
 
 echo "== windows tests (Wine) =="

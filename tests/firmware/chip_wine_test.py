@@ -14,6 +14,7 @@ Usage: chip_wine_test.py --exe brindel.exe --probe window_probe.exe
 Run it with DISPLAY set (xvfb-run -a). Exit status 0 when it passes.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -24,7 +25,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import window_test as win  # noqa: E402  (the Wine session and the window probe)
 
 COM_INDEX = 4  # "COM5"
-SLIDER = 25    # 1196 ms phases: several looks at each through the probe
+SLIDER = 25    # 1196 ms phases: hundreds of looks at each through the probe
 WATCH_S = 16   # the dark phase and two rounds of the plan
 # From RUN to a lit lamp through a bootloader: about 2 s here (firmware/README.md);
 # the wait allows for a loaded machine.
@@ -87,16 +88,19 @@ def run(args, wine, chip, workdir):
     window.call("select", str(COM_INDEX))
     window.call("slider", str(SLIDER))
     window.call("click", str(win.RUN))
-    # The probe looks from another process and may catch the seven pictures
-    # halfway through a change: a state counts once two looks agree.
+    # The probe watches the whole time from inside the Wine session, looking
+    # every few milliseconds, rather than once per probe started: a phase lasts
+    # hundreds of its looks, however busy the machine.
     seen = []
-    previous = None
-    end = time.monotonic() + WATCH_S
-    while time.monotonic() < end:
-        status, shown, _, _ = window.state()
-        if status == "Target responding!" and shown == previous and (not seen or seen[-1] != shown):
+    told = "?"  # changes the window told screen readers of while watched
+    for line in window.call("watch", str(WATCH_S * 1000)).splitlines():
+        look = re.match(r"at=\d+ status=(.*) shown=([\d,]*)$", line.strip())
+        if not look:
+            told = line.strip().partition("description_events=")[2] or told
+            continue
+        shown = {int(x) for x in look.group(2).split(",") if x}
+        if look.group(1) == "Target responding!" and (not seen or seen[-1] != shown):
             seen.append(shown)
-        previous = shown
     window.call("click", str(win.STOP))
     window.wait_for(status="Target Stopped!")
     window.call("key", "esc")
@@ -105,7 +109,7 @@ def run(args, wine, chip, workdir):
     sent = chip.codes_sent()
     names = {frozenset(pictures): code for code, pictures in SHOWN.items()}
     shown_codes = "".join(names.get(frozenset(s), "?") for s in seen)
-    print("window showed %s; the chip sent %s" % (shown_codes, sent))
+    print("window showed %s (%s changes told to screen readers); the chip sent %s" % (shown_codes, told, sent))
     for code in "EHKL":
         win.check(code in shown_codes, "the window never showed %s" % code)
     win.check("?" not in shown_codes, "the window showed pictures no code of the plan names")

@@ -1,5 +1,6 @@
 # brindel.exe's packages, both at the top of the build tree: an NSIS installer
-# (64-bit, so "Target amd64-unicode") and a zip holding just the program.
+# (64-bit, so "Target amd64-unicode") and a zip, each holding the program and
+# the board firmware brindel-board.hex (for avrdude) beside it.
 # Both come out byte for byte the same from the same source: no file times in
 # the installer, and the zip's one time is SOURCE_DATE_EPOCH's.
 find_program(BRINDEL_MAKENSIS makensis)
@@ -8,6 +9,17 @@ find_package(Python3 COMPONENTS Interpreter)
 set(BRINDEL_EXE $<TARGET_FILE:brindel>)
 set(BRINDEL_INSTALLER ${CMAKE_BINARY_DIR}/brindel-${PROJECT_VERSION}-setup.exe)
 set(BRINDEL_ZIP ${CMAKE_BINARY_DIR}/brindel-${PROJECT_VERSION}-win64.zip)
+
+# The firmware is built by avr-gcc, not by the Windows compiler: scripts/windows.sh
+# builds it with the "firmware" preset and names the .hex here. Without it the
+# downloads are not built, rather than built without the firmware.
+set(BRINDEL_FIRMWARE_HEX "" CACHE FILEPATH "brindel-board.hex for the installer and zip (preset \"firmware\")")
+if(NOT EXISTS "${BRINDEL_FIRMWARE_HEX}")
+  message(WARNING "No board firmware (BRINDEL_FIRMWARE_HEX): the installer and zip are not built. "
+                  "Build it with: cmake --preset firmware && cmake --build --preset firmware, "
+                  "then give -DBRINDEL_FIRMWARE_HEX=<source>/build-firmware/firmware/brindel-board.hex")
+  return()
+endif()
 
 # Settings > Apps shows the publisher and web address the AppStream file gives.
 file(STRINGS ${BRINDEL_RES_DIR}/io.github.brindel.Brindel.metainfo.xml _brindel_metainfo
@@ -39,8 +51,9 @@ if(Python3_Interpreter_FOUND)
   add_custom_command(OUTPUT ${BRINDEL_ZIP}
     COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${BRINDEL_SOURCE_DATE_EPOCH}
             ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/write_zip.py ${BRINDEL_ZIP} ${BRINDEL_EXE}
-    DEPENDS brindel ${PROJECT_SOURCE_DIR}/cmake/write_zip.py ${_brindel_epoch_file}
-    COMMENT "Zipping brindel.exe"
+            ${BRINDEL_FIRMWARE_HEX}
+    DEPENDS brindel ${BRINDEL_FIRMWARE_HEX} ${PROJECT_SOURCE_DIR}/cmake/write_zip.py ${_brindel_epoch_file}
+    COMMENT "Zipping brindel.exe and brindel-board.hex"
     VERBATIM)
   list(APPEND brindel_packages ${BRINDEL_ZIP})
 else()
@@ -51,7 +64,7 @@ if(BRINDEL_MAKENSIS)
   add_custom_command(OUTPUT ${BRINDEL_INSTALLER}
     COMMAND ${BRINDEL_MAKENSIS} -V2 -NOCD ${CMAKE_CURRENT_BINARY_DIR}/installer.nsi
     DEPENDS brindel ${CMAKE_CURRENT_BINARY_DIR}/installer.nsi ${BRINDEL_RES_DIR}/brindel.ico
-            ${PROJECT_SOURCE_DIR}/LICENSE
+            ${PROJECT_SOURCE_DIR}/LICENSE ${BRINDEL_FIRMWARE_HEX}
     COMMENT "Building the installer with NSIS")
   list(APPEND brindel_packages ${BRINDEL_INSTALLER})
 else()

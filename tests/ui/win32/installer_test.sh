@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The installer under Wine, in both of its modes (/AllUsers, /CurrentUser):
-# a silent install puts brindel.exe and the uninstaller in the mode's folder,
-# two Start-menu entries that start Brindel in the user's Documents folder
-# (none to uninstall: Settings > Apps does that), and an Apps entry with the
-# AppStream file's publisher and web address, the version, size and icon;
-# the installed program starts. A silent upgrade goes through; a silent
-# downgrade is refused (exit code 3) and so is an install over a running
-# Brindel (exit code 4), each leaving the installed program as it was. The
+# a silent install puts brindel.exe, the board firmware and the uninstaller in
+# the mode's folder, two Start-menu entries that start Brindel in the user's
+# Documents folder (none to uninstall: Settings > Apps does that), and an Apps
+# entry with the AppStream file's publisher and web address, the version,
+# size and icon; the installed program starts. A silent upgrade goes through;
+# a silent downgrade is refused (exit code 3) and so is an install over a
+# running Brindel (exit code 4), each leaving the installed program as it was. The
 # uninstaller takes away everything but the user's own files, and after a
 # restart nothing of it is left in %TEMP%.
 # Usage: installer_test.sh SETUP.exe PREFIX
@@ -89,6 +89,9 @@ check_mode() {
   [[ $(run_setup /S "/$mode") == 0 ]] || fail "the installer failed"
   [[ -f "$install_dir/brindel.exe" && -f "$install_dir/uninstall.exe" ]] \
     || fail "no brindel.exe and uninstall.exe in $install_dir"
+  # The board firmware beside the program: Intel HEX, to its end-of-file record.
+  [[ $(tail -n 1 "$install_dir/brindel-board.hex" 2>/dev/null | tr -d '\r') == ":00000001FF" ]] \
+    || fail "no board firmware brindel-board.hex in $install_dir"
   local entries
   entries=$(cd "$menu_dir" && ls)
   [[ $entries == $'Brindel demo.lnk\nBrindel.lnk' ]] || fail "Start-menu entries: ${entries//$'\n'/, }"

@@ -37,10 +37,16 @@
 //   window_probe question        prints the text of the box asked before programming
 //   window_probe answer ok|cancel  answers it
 //   window_probe about           prints the About box's text and closes it
+//   window_probe watch MS        for MS milliseconds, prints a line per change of what the
+//                                window shows ("at=<ms> status=<text> shown=<IDs>", once
+//                                two looks in a row agree), and
+//                                "described=<text>" per change of its accessible
+//                                description where the accessibility runtime gives it
 // Exit status 0 on success, 1 when the window is not there, 2 on bad usage.
 #include <windows.h>
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <array>
@@ -49,6 +55,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -460,6 +467,99 @@ int About() {
   ::PostMessageW(box, WM_COMMAND, IDOK, 0);
   return 0;
 }
+
+std::string ShownIds(HWND dlg) {
+  std::string shown;
+  for (const brindel::IndicatorInfo& indicator : brindel::kIndicators) {
+    if (::IsWindowVisible(::GetDlgItem(dlg, indicator.controlId))) {
+      if (!shown.empty()) shown += ',';
+      shown += std::to_string(indicator.controlId);
+    }
+  }
+  return shown;
+}
+
+struct ReleaseObject {
+  void operator()(IUnknown* object) const noexcept { object->Release(); }
+};
+struct FreeText {
+  void operator()(wchar_t* text) const noexcept { ::SysFreeString(text); }
+};
+struct Unhook {
+  void operator()(HWINEVENTHOOK__* hook) const noexcept { ::UnhookWinEvent(hook); }
+};
+
+// The window's accessible description, as a screen reader reads it; empty
+// where the runtime gives none from outside the program (Wine).
+std::string Description(HWND dlg) {
+  void* found = nullptr;
+  if (FAILED(::AccessibleObjectFromWindow(dlg, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, &found)) ||
+      found == nullptr) {
+    return {};
+  }
+  const std::unique_ptr<IAccessible, ReleaseObject> object(static_cast<IAccessible*>(found));
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR text = nullptr;
+  if (FAILED(object->get_accDescription(self, &text)) || text == nullptr) return {};
+  const std::unique_ptr<wchar_t, FreeText> owned(text);
+  std::array<char, 512> utf8{};
+  ::WideCharToMultiByte(CP_UTF8, 0, owned.get(), -1, utf8.data(), static_cast<int>(utf8.size()) - 1, nullptr,
+                        nullptr);
+  return utf8.data();
+}
+
+// Set by the hook below: the window told screen readers its description changed.
+bool g_describedChanged = false;
+
+void CALLBACK OnDescriptionChange(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {
+  g_describedChanged = true;
+}
+
+// One probe that watches the whole time, rather than one started per look,
+// so that no phase goes by between two looks even on a busy machine: the
+// pictures are read every few milliseconds, and at once when the window tells
+// screen readers of a new description. A look may catch the window halfway
+// through a change: a change counts once two looks in a row agree.
+int Watch(HWND dlg, int milliseconds) {
+  const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(dlg, &process);
+  const std::unique_ptr<HWINEVENTHOOK__, Unhook> hook(
+      ::SetWinEventHook(EVENT_OBJECT_DESCRIPTIONCHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr, OnDescriptionChange,
+                        process, 0, WINEVENT_OUTOFCONTEXT));
+  const ULONGLONG start = ::GetTickCount64();
+  std::string last;
+  std::string previous;
+  std::string lastDescribed;
+  int events = 0;
+  for (ULONGLONG now = start; now - start < static_cast<ULONGLONG>(milliseconds); now = ::GetTickCount64()) {
+    if (::IsWindow(dlg) == FALSE) break;
+    const std::string look = "status=" + ControlText(dlg, brindel::IDC_STATUS) + " shown=" + ShownIds(dlg);
+    if (look == previous && look != last) {
+      std::printf("at=%llu %s\n", now - start, look.c_str());
+      last = look;
+    }
+    previous = look;
+    if (g_describedChanged) {
+      g_describedChanged = false;
+      ++events;
+      const std::string described = Description(dlg);
+      if (!described.empty() && described != lastDescribed) {
+        std::printf("at=%llu described=%s\n", now - start, described.c_str());
+        lastDescribed = described;
+      }
+    }
+    // The hook's message ends the wait early.
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+  }
+  std::printf("description_events=%d\n", events);
+  if (SUCCEEDED(com)) ::CoUninitialize();
+  return 0;
+}
 }  // namespace
 
 // As Explorer or a shortcut starts a window program: nothing to print to.
@@ -566,6 +666,7 @@ int main(int argc, char* argv[]) {
     ::PostMessageW(dlg, WM_RBUTTONUP, 0, at);
     return 0;
   }
+  if (command == "watch" && argc == 3) return Watch(dlg, std::atoi(argv[2]));
   if (command == "box-ok") {
     HWND box = FindErrorBox();
     if (box == nullptr) return 1;
