@@ -19,13 +19,15 @@ struct PortInfo {
   friend bool operator==(const PortInfo&, const PortInfo&) = default;
 };
 
-// Where to look. Linux: the device folder, the kernel's sysfs and the
-// settings file whose [Ports] section maps "ComN" names; Windows takes none of
-// these and asks the system.
+// Where to look. Linux: the device folder, the kernel's sysfs, the process
+// folder (whose sessions' terminals are never listed) and the settings file
+// whose [Ports] section maps "ComN" names; Windows takes none of these and
+// asks the system.
 struct PortScanRoots {
   std::filesystem::path devices = "/dev";
   std::filesystem::path sysfs = "/sys";
   std::filesystem::path settingsFile;
+  std::filesystem::path proc = "/proc";
 };
 
 // Sorted by name (numbers in names counted as numbers). Never throws; a

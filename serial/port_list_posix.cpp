@@ -154,13 +154,14 @@ void AddByIdLinks(const fs::path& devices, std::vector<Candidate>& found) {
   }
 }
 
-bool Listable(const Candidate& port, const fs::path& devices, const fs::path& sysfsFolder) {
+bool Listable(const Candidate& port, const fs::path& devices, const fs::path& sysfsFolder,
+              const SessionTerminals& sessions) {
   if (major(port.device) == k8250Major && minor(port.device) >= k8250FirstMinor &&
       !HasUart(devices / port.name, sysfsFolder)) {
     return false;
   }
   // The consoles, the multiplexer, the alias and any session's terminal.
-  return TerminalRefusal(port.device).empty();
+  return sessions.Refusal(port.device).empty();
 }
 
 }  // namespace
@@ -176,11 +177,13 @@ std::vector<PortInfo> ListSerialPorts(const PortScanRoots& roots) {
   AddByIdLinks(roots.devices, found);
 
   const std::set<dev_t> reached = DevicesOfComNames(roots.settingsFile);
+  // Every process's terminal, read once for all the ports.
+  const SessionTerminals sessions(roots.proc);
   std::vector<PortInfo> ports;
   for (const Candidate& port : found) {
     if (reached.contains(port.device)) continue;
     const fs::path sysfsFolder = SysfsFolder(roots.sysfs, port.device);
-    if (!Listable(port, roots.devices, sysfsFolder)) continue;
+    if (!Listable(port, roots.devices, sysfsFolder, sessions)) continue;
     std::string description = HardwareName(roots.sysfs, sysfsFolder);
     if (!port.byId.empty()) description += (description.empty() ? "" : ", ") + port.byId;
     ports.push_back({port.name, std::move(description)});

@@ -2,8 +2,10 @@
 // under the device folder that leads to a pseudo-terminal, bind-mounted onto
 // an empty file (needs root; skipped where mounting is not allowed).
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -202,6 +204,68 @@ TEST(PortList, PortsMappedToComNamesAreNotListedTwice) {
   dir.WriteFile("Kandrel.ini", "[Ports]\nCom6=" + byId.string() + "\n");
   const auto ports = ListSerialPorts(Roots(dir.Path(), dir.Path() / "none", "Kandrel.ini"));
   EXPECT_EQ(Names(ports), "ttyUSB1 ");
+}
+
+// Opens of files in the watched folders, counted by the kernel.
+class OpenCounter {
+ public:
+  OpenCounter() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  ~OpenCounter() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenCounter(const OpenCounter&) = delete;
+  OpenCounter& operator=(const OpenCounter&) = delete;
+  bool Watch(const fs::path& folder) { return fd_ >= 0 && ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN) >= 0; }
+  int Opens() {
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if ((event->mask & IN_OPEN) != 0 && event->len > 0) ++opens;  // a file in the folder, not the folder
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return opens;
+  }
+
+ private:
+  int fd_;
+};
+
+// The sessions' terminals come from one read of the process folder per
+// listing, however many ports there are: each process's stat file is opened
+// once. A port that is a session's terminal there stays out of the list.
+TEST(PortList, ProcessesAreReadOncePerListing) {
+  const test::TempCwd dir;
+  const fs::path dev = dir.Path() / "dev";
+  const fs::path proc = dir.Path() / "proc";
+  fs::create_directories(dev);
+  constexpr unsigned kUsbMajor = 188;
+  constexpr unsigned kPorts = 6;
+  constexpr unsigned kSessionPort = 5;  // ttyUSB5: a terminal program's session runs on it
+  for (unsigned n = 0; n < kPorts; ++n) {
+    if (::mknod((dev / ("ttyUSB" + std::to_string(n))).c_str(), S_IFCHR | 0600, makedev(kUsbMajor, n)) != 0) {
+      GTEST_SKIP() << "mknod not allowed here";
+    }
+  }
+  constexpr int kProcesses = 40;
+  OpenCounter counter;
+  for (int pid = 100; pid < 100 + kProcesses; ++pid) {
+    // tty_nr packs major into bits 8-19 and minor into 0-7; 0 is none.
+    const unsigned tty = pid == 120 ? (kUsbMajor << 8) | kSessionPort : 0;
+    const std::string name = pid == 120 ? "minicom) (x" : "sleep";
+    WriteText(proc / std::to_string(pid) / "stat", std::to_string(pid) + " (" + name + ") S 1 " +
+                                                       std::to_string(pid) + " " + std::to_string(pid) + " " +
+                                                       std::to_string(tty) + " 0 4194560 0 0");
+    ASSERT_TRUE(counter.Watch(proc / std::to_string(pid)));
+  }
+  PortScanRoots roots = Roots(dev, dir.Path() / "no-sysfs");
+  roots.proc = proc;
+  const auto ports = ListSerialPorts(roots);
+
+  EXPECT_EQ(Names(ports), "ttyUSB0 ttyUSB1 ttyUSB2 ttyUSB3 ttyUSB4 ");
+  EXPECT_EQ(counter.Opens(), kProcesses) << "stat files opened for " << kPorts << " ports";
 }
 
 TEST(PortList, NamesSortWithTheirNumbers) {
