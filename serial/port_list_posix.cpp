@@ -36,7 +36,7 @@ constexpr unsigned k8250Major = 4;
 constexpr unsigned k8250FirstMinor = 64;
 constexpr int kPortUnknown = 0;  // PORT_UNKNOWN: no UART
 
-constexpr int kMaxDeviceDepth = 8;  // sysfs levels walked up for a maker's name
+constexpr int kMaxDeviceDepth = 8;  // sysfs levels walked up to the device that names itself
 
 bool IsSerialName(std::string_view name) {
   for (std::string_view prefix : kSerialPrefixes) {
@@ -84,8 +84,12 @@ bool HasUart(const fs::path& node, const fs::path& sysfsFolder) {
   return known;
 }
 
-// Maker and product of the hardware behind the port (a USB device names
-// itself), from the nearest folder above it that has them.
+// Maker and product of the hardware behind the port. A USB adapter's names
+// are on its USB device, the parent of the interface the port belongs to; the
+// walk up stops there, since above it are the hub and the host controller,
+// which name themselves too. A USB device without names is given by its
+// vendor and product numbers ("1a86:7523"). Other buses: the nearest folder
+// that names its maker or product.
 std::string HardwareName(const fs::path& sysfs, const fs::path& sysfsFolder) {
   if (sysfsFolder.empty()) return {};
   std::error_code ec;
@@ -93,9 +97,13 @@ std::string HardwareName(const fs::path& sysfs, const fs::path& sysfsFolder) {
   const fs::path top = fs::weakly_canonical(sysfs / "devices", ec);
   for (int depth = 0; !ec && depth < kMaxDeviceDepth && folder.native().starts_with(top.native()) && folder != top;
        ++depth, folder = folder.parent_path()) {
+    const std::string vendorId = ReadLine(folder / "idVendor");
     const std::string product = ReadLine(folder / "product");
     const std::string maker = ReadLine(folder / "manufacturer");
-    if (product.empty() && maker.empty()) continue;
+    if (product.empty() && maker.empty()) {
+      if (vendorId.empty()) continue;
+      return vendorId + ":" + ReadLine(folder / "idProduct");
+    }
     if (maker.empty() || product.starts_with(maker)) return product;
     return product.empty() ? maker : maker + " " + product;
   }

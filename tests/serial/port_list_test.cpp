@@ -144,6 +144,66 @@ TEST(PortList, DescriptionFromSysfsAndById) {
   EXPECT_EQ(ports[1], (PortInfo{"ttyUSB3", ""}));
 }
 
+// A USB adapter is named by its own USB device, the parent of its interface,
+// and never by the hub or host controller above it; without names of its own
+// it is given by its vendor and product numbers.
+TEST(PortList, AnAdapterIsNamedByItsOwnUsbDevice) {
+  const test::TempCwd dir;
+  const fs::path dev = dir.Path() / "dev";
+  const fs::path sys = dir.Path() / "sys";
+  fs::create_directories(dev);
+  fs::create_directories(sys / "dev/char");
+  const fs::path rootHub = sys / "devices/pci0000:00/0000:00:14.0/usb1";
+  WriteText(rootHub / "idVendor", "1d6b");
+  WriteText(rootHub / "idProduct", "0002");
+  WriteText(rootHub / "manufacturer", "Linux 6.1.0-13-amd64 xhci-hcd");
+  WriteText(rootHub / "product", "xHCI Host Controller");
+  const fs::path hub = rootHub / "1-1";
+  WriteText(hub / "idVendor", "1a40");
+  WriteText(hub / "idProduct", "0201");
+  WriteText(hub / "manufacturer", "Terminus Technology Inc.");
+  WriteText(hub / "product", "USB 2.0 Hub [MTT]");
+
+  struct Case {
+    const char* name;
+    fs::path usbDevice;  // where the adapter is plugged in, and its USB address
+    const char* vendorId;
+    const char* productId;
+    const char* maker;  // "" for none
+    const char* product;
+    std::string description;
+  };
+  const Case cases[] = {
+      {"ttyUSB0", hub / "1-1.2", "1a86", "7523", "", "", "1a86:7523"},
+      {"ttyUSB1", rootHub / "1-2", "10c4", "ea60", "", "", "10c4:ea60"},
+      {"ttyUSB2", hub / "1-1.3", "0403", "6001", "FTDI", "FT232R USB UART", "FTDI FT232R USB UART"},
+      {"ttyUSB3", hub / "1-1.4", "067b", "2303", "Prolific Technology Inc.", "", "Prolific Technology Inc."},
+  };
+  unsigned minorNumber = 0;
+  for (const Case& c : cases) {
+    if (::mknod((dev / c.name).c_str(), S_IFCHR | 0600, makedev(188, minorNumber)) != 0) {
+      GTEST_SKIP() << "mknod not allowed here";
+    }
+    WriteText(c.usbDevice / "idVendor", c.vendorId);
+    WriteText(c.usbDevice / "idProduct", c.productId);
+    if (*c.maker != '\0') WriteText(c.usbDevice / "manufacturer", c.maker);
+    if (*c.product != '\0') WriteText(c.usbDevice / "product", c.product);
+    // usb-serial's layout: interface / port / tty class folder, whose "device" is the port.
+    const fs::path interface = c.usbDevice / (c.usbDevice.filename().string() + ":1.0");
+    WriteText(interface / "bInterfaceNumber", "00");
+    const fs::path tty = interface / c.name / "tty" / c.name;
+    fs::create_directories(tty);
+    fs::create_directory_symlink(std::string("../../../") + c.name, tty / "device");
+    fs::create_directory_symlink(tty, sys / "dev/char" / ("188:" + std::to_string(minorNumber++)));
+  }
+  const auto ports = ListSerialPorts(Roots(dev, sys));
+  for (const Case& c : cases) {
+    const auto found = Find(ports, c.name);
+    ASSERT_TRUE(found) << c.name << " in " << Names(ports);
+    EXPECT_EQ(found->description, c.description) << c.name;
+  }
+}
+
 // A by-id link that leads to a node with an unusual name still finds it.
 TEST(PortList, ByIdLinkFindsANodeWithAnyName) {
   const test::TempCwd dir;
