@@ -149,8 +149,9 @@ class CommHandle {
 // program's own included), the controlling-terminal alias, the system console,
 // the pseudo-terminal multiplexer and the virtual consoles. They are told by
 // device number, so no link or descriptor path leads round the refusal.
-// The device's line settings (and modem lines, where it has them) are saved
-// at the open and put back when the handle closes, however it closes.
+// The device's line settings are saved at the open and put back when the
+// handle closes, however it closes. DTR and RTS are left dropped at the close,
+// never raised again: a raised DTR resets an Arduino through its auto-reset.
 // On failure the handle is empty and *failure (when given) says why; nothing
 // opened stays open and nothing was changed.
 CommHandle OpenDevice(const std::string& devicePath, OpenFailure* failure = nullptr);

@@ -25,7 +25,6 @@ namespace brindel::platform {
 
 struct SavedLineState {
   termios settings{};
-  std::optional<int> modemLines;  // none on a pseudo-terminal
 };
 
 void SavedLineStateDeleter::operator()(SavedLineState* state) const noexcept {
@@ -141,9 +140,12 @@ void CommHandle::ReleaseDevice() noexcept {
   if (native_ < 0) return;
   // The device goes back as it was found, as well-behaved serial programs
   // leave it. TCSANOW: waiting for output to drain could hang on a stalled line.
+  // DTR and RTS stay dropped: open() had raised them before they could be
+  // saved, and raising DTR again pulls an Uno's reset low through its
+  // auto-reset capacitor, so STOP would restart the board. Dropping them
+  // (here, and the kernel's hang-up on the last close) gives no reset edge.
   if (saved_) {
     ::tcsetattr(native_, TCSANOW, &saved_->settings);
-    if (saved_->modemLines) ::ioctl(native_, TIOCMSET, &*saved_->modemLines);
     saved_.reset();
   }
   // The exclusive mode outlives this descriptor while any other one is open
@@ -211,11 +213,7 @@ CommHandle OpenDevice(const std::string& devicePath, OpenFailure* failure) {
 
   // What the device had, for the close to put back.
   auto saved = std::make_unique<SavedLineState>();
-  if (::tcgetattr(fd, &saved->settings) == 0) {
-    int lines = 0;
-    if (::ioctl(fd, TIOCMGET, &lines) == 0) saved->modemLines = lines;
-    handle.saved_.reset(saved.release());
-  }
+  if (::tcgetattr(fd, &saved->settings) == 0) handle.saved_.reset(saved.release());
   return handle;
 }
 

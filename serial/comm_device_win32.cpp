@@ -108,7 +108,12 @@ bool CommHandle::DeviceIsOpen() const noexcept { return native_ != InvalidNative
 void CommHandle::ReleaseDevice() noexcept {
   if (!DeviceIsOpen()) return;
   if (saved_) {
-    ::SetCommState(native_, &saved_->dcb);
+    // DTR and RTS are not raised again: a raised DTR pulls an Uno's reset low
+    // through its auto-reset capacitor, so STOP would restart the board.
+    DCB dcb = saved_->dcb;
+    dcb.fDtrControl = DTR_CONTROL_DISABLE;
+    dcb.fRtsControl = RTS_CONTROL_DISABLE;
+    ::SetCommState(native_, &dcb);
     if (saved_->haveTimeouts) ::SetCommTimeouts(native_, &saved_->timeouts);
     saved_.reset();
   }

@@ -26,9 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Names of serial lines: one of these, then the port's number.
-constexpr std::array<std::string_view, 18> kSerialPrefixes = {
-    "ttyUSB", "ttyACM", "ttyS",   "ttyAMA", "rfcomm", "ttyXRUSB", "ttySAC", "ttyO",   "ttymxc",
-    "ttyHS",  "ttyTHS", "ttyMSM", "ttyGS",  "ttyPS",  "ttyUL",    "ttySC",  "ttyAML", "ttySTM"};
+// ttyCH341USB: WCH's own driver for its CH340/CH341 adapters.
+constexpr std::array<std::string_view, 19> kSerialPrefixes = {
+    "ttyUSB", "ttyACM", "ttyS",   "ttyAMA", "rfcomm", "ttyXRUSB", "ttySAC", "ttyO",   "ttymxc",     "ttyHS",
+    "ttyTHS", "ttyMSM", "ttyGS",  "ttyPS",  "ttyUL",  "ttySC",    "ttyAML", "ttySTM", "ttyCH341USB"};
 
 // The 8250 driver's ports (ttyS): the driver makes nodes for ports that have
 // no UART behind them, so those need a look at the hardware.

@@ -96,6 +96,13 @@ std::string ReadProfileString(std::string_view section, std::string_view key, st
   if (FindProfileValue(section, key, file, value)) return CutTo(value, bufferSize);
   return CutTo(defaultValue, bufferSize);
 }
+
+std::optional<std::string> ReadProfileEntry(std::string_view section, std::string_view key, std::size_t bufferSize,
+                                            const std::filesystem::path& file) {
+  std::string value;
+  if (!FindProfileValue(section, key, file, value)) return std::nullopt;
+  return CutTo(value, bufferSize);
+}
 #endif
 
 }  // namespace brindel

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,11 @@ inline constexpr std::size_t kProfileReadLimit = 64 * 1024;
 std::string ReadProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, std::size_t bufferSize,
                                     const std::filesystem::path& file);
+
+// The value cut the same way, or nothing when the file, the section or the
+// key is missing: the caller then keeps its own value whole.
+std::optional<std::string> ReadProfileEntry(std::string_view section, std::string_view key, std::size_t bufferSize,
+                                            const std::filesystem::path& file);
 
 // The same lookup with no length limit; false when the file, section or key is missing.
 bool FindProfileValue(std::string_view section, std::string_view key,

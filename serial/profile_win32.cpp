@@ -22,4 +22,14 @@ std::string ReadProfileString(std::string_view section, std::string_view key, st
   return std::string(buffer.data(), std::min<DWORD>(copied, size - 1));
 }
 
+std::optional<std::string> ReadProfileEntry(std::string_view section, std::string_view key, std::size_t bufferSize,
+                                            const std::filesystem::path& file) {
+  // The platform's reader cannot say that a key is missing, only give the
+  // default back: with two different defaults, only a missing key gives each.
+  std::string first = ReadProfileString(section, key, "0", bufferSize, file);
+  if (first != "0") return first;
+  if (ReadProfileString(section, key, "1", bufferSize, file) == "1") return std::nullopt;
+  return first;
+}
+
 }  // namespace brindel

@@ -36,7 +36,11 @@ CommTimeouts TargetTimeouts() {
 CSerialComm::CSerialComm(std::filesystem::path settingsFile) : m_settingsFile(std::move(settingsFile)) {}
 
 std::string CSerialComm::ReadPortSetting() const {
-  return ReadProfileString(kSettingsSection, kSettingsKey, m_strPort, kPortSettingBuffer, m_settingsFile);
+  // Only a name read from the file is cut to the buffer: the window's choice
+  // is used whole, so a long adapter name (ttyCH341USB0) opens that device
+  // and never a shorter one that happens to exist (ttyXRUSB10 -> ttyXRUSB1).
+  if (auto entry = ReadProfileEntry(kSettingsSection, kSettingsKey, kPortSettingBuffer, m_settingsFile)) return *entry;
+  return m_strPort;
 }
 
 CommHandle CSerialComm::OpenConfigured(const std::string& path, bool inProcess, OpenFailure* failure) const {

@@ -39,9 +39,10 @@ class CSerialComm {
   // false. On success an earlier handle is closed, so RUNs never leak.
   bool OpenPort();
 
-  // The port the next open uses: the settings file's "SerPort" value when it
-  // has one, else m_strPort. m_strPort stays the window's choice, so once the
-  // entry is removed the port the window shows is opened again.
+  // The port the next open uses: the settings file's "SerPort" value (at most
+  // nine characters) when it has one, else m_strPort, whole. m_strPort stays
+  // the window's choice, so once the entry is removed the port the window
+  // shows is opened again.
   [[nodiscard]] std::string ReadPortSetting() const;
 
   // Where the failure box goes; without a host the box's text goes to stderr.

@@ -83,6 +83,31 @@ TEST(SettingsFile, ReadPortSettingCases) {
   }
 }
 
+// The nine-character cut is the file's alone: a long name chosen in the
+// window reaches its own device, not one whose name is its first nine.
+TEST(SettingsFile, OnlyAFileValueIsCutTheChosenNameIsWhole) {
+  const struct {
+    const char* name;
+    std::optional<std::string> content;  // no file when empty
+    std::string expected;
+  } cases[] = {
+      {"no file", std::nullopt, "ttyCH341USB0"},
+      {"no section", "[Ports]\nCom4=/dev/ttyS3\n", "ttyCH341USB0"},
+      {"no key", "[Serial]\nOther=x\n", "ttyCH341USB0"},
+      {"a key whose value is a default's digit", "[Serial]\nSerPort=0\n", "0"},
+      {"a long value in the file is cut", "[Serial]\nSerPort=ttyXRUSB10\n", "ttyXRUSB1"},
+      {"an empty value in the file", "[Serial]\nSerPort=\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempCwd cwd;
+    if (c.content) cwd.WriteFile("Kandrel.ini", *c.content);
+    CSerialComm comm;
+    comm.m_strPort = "ttyCH341USB0";
+    EXPECT_EQ(comm.ReadPortSetting(), c.expected);
+  }
+}
+
 TEST(SettingsFile, MissingOrUnusableFileKeepsTheName) {
   test::TempCwd cwd;
   CSerialComm comm;

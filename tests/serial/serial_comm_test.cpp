@@ -18,7 +18,7 @@ namespace {
 class OpenPortTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(peer.Ok()); }
-  // A port name, or a device path reached through "Com4" (names are cut to nine characters).
+  // A port name, or a long device path reached through "Com4".
   CSerialComm Comm(const std::string& port) {
     CSerialComm comm;
     comm.m_strPort = port.size() > 9 ? "Com4" : port;

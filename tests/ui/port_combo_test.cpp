@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QAbstractItemView>
@@ -139,8 +140,12 @@ TEST_F(PortCombo, APulledChoiceStaysAndRunGivesTheUsualBox) {
 }
 
 // With the machine's own ports: a board plugged in (a node under /dev that
-// leads to a pseudo-terminal) is picked from the list, and RUN reaches it.
-TEST(PortComboOnThisMachine, PlugInPickTheBoardAndRun) {
+// leads to a pseudo-terminal) is picked from the list, and RUN reaches it,
+// also under a name longer than a settings-file value may be (ttyXRUSB1 is
+// another adapter than ttyXRUSB10).
+class PortComboOnThisMachine : public ::testing::TestWithParam<std::pair<const char*, int>> {};
+
+TEST_P(PortComboOnThisMachine, PlugInPickTheBoardAndRun) {
   const test::TempCwd cwd;
   test::PtyPeer board;
   ASSERT_TRUE(board.Ok());
@@ -148,7 +153,8 @@ TEST(PortComboOnThisMachine, PlugInPickTheBoardAndRun) {
   dlg.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
 
-  const test::BoundNode adapter(board.SlavePath(), "/dev", "ttyACM*", 70);
+  const auto [pattern, firstNumber] = GetParam();
+  const test::BoundNode adapter(board.SlavePath(), "/dev", pattern, firstNumber);
   if (!adapter.Bound()) GTEST_SKIP() << adapter.Error();
   QComboBox* combo = dlg.m_comboPort;
   combo->showPopup();
@@ -179,6 +185,10 @@ TEST(PortComboOnThisMachine, PlugInPickTheBoardAndRun) {
   EXPECT_EQ(dlg.m_strStatus, "Target Connected");
   QTest::mouseClick(dlg.GetDlgItem(IDC_STOP), Qt::LeftButton);
 }
+
+INSTANTIATE_TEST_SUITE_P(AdapterNames, PortComboOnThisMachine,
+                         ::testing::Values(std::pair{"ttyACM*", 70}, std::pair{"ttyXRUSB*", 10},
+                                           std::pair{"ttyCH341USB*", 0}));
 
 }  // namespace
 }  // namespace brindel
