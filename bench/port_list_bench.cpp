@@ -81,7 +81,7 @@ class Machine {
       fs::create_directory_symlink(tty, sys / "dev/char" /
                                             (std::to_string(kUsbSerialMajor) + ":" + std::to_string(minorNumber)));
     }
-    roots_ = {.devices = dev, .sysfs = sys, .settingsFile = root_ / "Kandrel.ini"};
+    roots_ = {.devices = dev, .sysfs = sys, .settingsFile = root_ / "Kandrel.ini", .proc = "/proc"};
   }
   ~Machine() {
     std::error_code ec;

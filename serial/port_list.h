@@ -4,6 +4,7 @@
 // list shows those eight anyway.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +34,28 @@ struct PortScanRoots {
 // Sorted by name (numbers in names counted as numbers). Never throws; a
 // folder that cannot be read gives fewer ports, not a failure.
 std::vector<PortInfo> ListSerialPorts(const PortScanRoots& roots);
+
+// What tells one adapter from another after it was pulled, whatever number
+// it comes back under: the name a port is shown by and the path it is opened
+// by say nothing of which adapter answers there now.
+struct PortIdentity {
+  enum class Kind : std::uint8_t {
+    None,     // nothing known: the path is all there is (a fixed port, a line without links)
+    ById,     // its serial/by-id link: the adapter's serial number, in any socket
+    ByPath,   // its serial/by-path link: the socket it is plugged into
+    UsbPath,  // its USB interface's place in sysfs: the socket, without udev's links
+  };
+  Kind kind = Kind::None;
+  std::string key;    // the link's path, or the interface's folder in sysfs
+  std::string model;  // a USB adapter's "vendor:product:serial"; empty for others
+  friend bool operator==(const PortIdentity&, const PortIdentity&) = default;
+};
+
+// The identity of the adapter that the path leads to now.
+PortIdentity IdentifyPort(const std::string& devicePath, const PortScanRoots& roots);
+
+// True when the path leads to the adapter of that identity.
+bool IsSameAdapter(const PortIdentity& identity, const std::string& devicePath, const PortScanRoots& roots);
 
 // Orders "ttyUSB2" before "ttyUSB10" and "COM9" before "COM12".
 bool PortNameLess(const std::string& a, const std::string& b);

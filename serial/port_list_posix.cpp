@@ -85,28 +85,59 @@ bool HasUart(const fs::path& node, const fs::path& sysfsFolder) {
   return known;
 }
 
-// Maker and product of the hardware behind the port. A USB adapter's names
+// The hardware behind a port: the nearest folder above the port's device
+// that is a USB device or names its maker or product. A USB adapter's names
 // are on its USB device, the parent of the interface the port belongs to; the
 // walk up stops there, since above it are the hub and the host controller,
-// which name themselves too. A USB device without names is given by its
-// vendor and product numbers ("1a86:7523"). Other buses: the nearest folder
-// that names its maker or product.
-std::string HardwareName(const fs::path& sysfs, const fs::path& sysfsFolder) {
+// which name themselves too.
+struct Hardware {
+  fs::path folder;  // empty when none was found
+  fs::path below;   // the folder under it on the way up: a USB device's interface
+  bool usb = false;
+};
+
+Hardware FindHardware(const fs::path& sysfs, const fs::path& sysfsFolder) {
   if (sysfsFolder.empty()) return {};
   std::error_code ec;
   fs::path folder = fs::canonical(sysfsFolder / "device", ec);
+  fs::path below = folder;
   const fs::path top = fs::weakly_canonical(sysfs / "devices", ec);
   for (int depth = 0; !ec && depth < kMaxDeviceDepth && folder.native().starts_with(top.native()) && folder != top;
-       ++depth, folder = folder.parent_path()) {
-    const std::string vendorId = ReadLine(folder / "idVendor");
-    const std::string product = ReadLine(folder / "product");
-    const std::string maker = ReadLine(folder / "manufacturer");
-    if (product.empty() && maker.empty()) {
-      if (vendorId.empty()) continue;
-      return vendorId + ":" + ReadLine(folder / "idProduct");
+       ++depth, below = folder, folder = folder.parent_path()) {
+    const bool usb = fs::exists(folder / "idVendor", ec);
+    if (usb || fs::exists(folder / "product", ec) || fs::exists(folder / "manufacturer", ec)) {
+      return {folder, below, usb};
     }
-    if (maker.empty() || product.starts_with(maker)) return product;
-    return product.empty() ? maker : maker + " " + product;
+  }
+  return {};
+}
+
+// Maker and product; a USB device without names is given by its vendor and
+// product numbers ("1a86:7523").
+std::string HardwareName(const Hardware& hardware) {
+  if (hardware.folder.empty()) return {};
+  const std::string product = ReadLine(hardware.folder / "product");
+  const std::string maker = ReadLine(hardware.folder / "manufacturer");
+  if (product.empty() && maker.empty()) {
+    if (!hardware.usb) return {};
+    return ReadLine(hardware.folder / "idVendor") + ":" + ReadLine(hardware.folder / "idProduct");
+  }
+  if (maker.empty() || product.starts_with(maker)) return product;
+  return product.empty() ? maker : maker + " " + product;
+}
+
+// What a USB device is, however it is plugged in: vendor, product, serial number.
+std::string UsbModel(const Hardware& hardware) {
+  if (!hardware.usb) return {};
+  return ReadLine(hardware.folder / "idVendor") + ":" + ReadLine(hardware.folder / "idProduct") + ":" +
+         ReadLine(hardware.folder / "serial");
+}
+
+// The link in this folder that leads to the device, or empty.
+std::string LinkTo(const fs::path& folder, dev_t device) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_symlink(ec) && CharDevice(it->path()) == device) return it->path().string();
   }
   return {};
 }
@@ -193,13 +224,49 @@ std::vector<PortInfo> ListSerialPorts(const PortScanRoots& roots) {
     if (reached.contains(port.device)) continue;
     const fs::path sysfsFolder = SysfsFolder(roots.sysfs, port.device);
     if (!Listable(port, roots.devices, sysfsFolder, sessions)) continue;
-    std::string description = HardwareName(roots.sysfs, sysfsFolder);
+    std::string description = HardwareName(FindHardware(roots.sysfs, sysfsFolder));
     if (!port.byId.empty()) description += (description.empty() ? "" : ", ") + port.byId;
     ports.push_back({port.name, std::move(description)});
   }
   std::sort(ports.begin(), ports.end(),
             [](const PortInfo& a, const PortInfo& b) { return PortNameLess(a.name, b.name); });
   return ports;
+}
+
+PortIdentity IdentifyPort(const std::string& devicePath, const PortScanRoots& roots) {
+  const auto device = CharDevice(devicePath);
+  if (!device) return {};
+  const Hardware hardware = FindHardware(roots.sysfs, SysfsFolder(roots.sysfs, *device));
+  PortIdentity identity;
+  identity.model = UsbModel(hardware);
+  // A by-id link is made from the serial number; adapters without one share a
+  // link, which then leads to whichever came last.
+  const bool hasSerial = !hardware.usb || !ReadLine(hardware.folder / "serial").empty();
+  if (std::string byId = LinkTo(roots.devices / "serial" / "by-id", *device); !byId.empty() && hasSerial) {
+    identity.kind = PortIdentity::Kind::ById;
+    identity.key = std::move(byId);
+  } else if (std::string byPath = LinkTo(roots.devices / "serial" / "by-path", *device); !byPath.empty()) {
+    identity.kind = PortIdentity::Kind::ByPath;
+    identity.key = std::move(byPath);
+  } else if (hardware.usb) {
+    identity.kind = PortIdentity::Kind::UsbPath;
+    identity.key = hardware.below.string();
+  }
+  return identity;
+}
+
+bool IsSameAdapter(const PortIdentity& identity, const std::string& devicePath, const PortScanRoots& roots) {
+  const auto device = CharDevice(devicePath);
+  if (!device) return false;
+  const Hardware hardware = FindHardware(roots.sysfs, SysfsFolder(roots.sysfs, *device));
+  if (UsbModel(hardware) != identity.model) return false;
+  switch (identity.kind) {
+    case PortIdentity::Kind::None: return true;
+    case PortIdentity::Kind::ById:
+    case PortIdentity::Kind::ByPath: return CharDevice(identity.key) == device;
+    case PortIdentity::Kind::UsbPath: return hardware.usb && hardware.below.string() == identity.key;
+  }
+  return false;
 }
 
 }  // namespace brindel::platform

@@ -117,4 +117,13 @@ std::vector<PortInfo> ListSerialPorts(const PortScanRoots& /*roots*/) {
   return ports;
 }
 
+// A COM name stays with its adapter: Windows keeps an adapter's number for it
+// (by its serial number, or by the socket for one without), and gives another
+// adapter a number of its own.
+PortIdentity IdentifyPort(const std::string& /*devicePath*/, const PortScanRoots& /*roots*/) { return {}; }
+
+bool IsSameAdapter(const PortIdentity& /*identity*/, const std::string& /*devicePath*/, const PortScanRoots& /*roots*/) {
+  return true;
+}
+
 }  // namespace brindel::platform

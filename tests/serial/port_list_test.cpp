@@ -50,7 +50,7 @@ std::string DeviceNumbers(const fs::path& node) {
 }
 
 PortScanRoots Roots(const fs::path& devices, const fs::path& sysfs, const fs::path& settingsFile = {}) {
-  return {.devices = devices, .sysfs = sysfs, .settingsFile = settingsFile};
+  return {.devices = devices, .sysfs = sysfs, .settingsFile = settingsFile, .proc = "/proc"};
 }
 
 #define SKIP_UNLESS_BOUND(node) \
