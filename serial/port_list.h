@@ -1,7 +1,6 @@
 // The serial ports this machine has now, under the names their users know
-// ("ttyUSB0", "COM12"), each with what the system says about it. Ports that
-// one of the names "Com1".."Com8" already reaches are left out: the port
-// list shows those eight anyway.
+// ("ttyUSB0", "COM12"), each with what the system says about it and the
+// "ComN" name that reaches it, if one does.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +10,13 @@
 
 namespace brindel::platform {
 
-// How many "ComN" names the caller shows anyway ("Com1".."Com8").
-inline constexpr int kFixedComNames = 8;
-
 struct PortInfo {
   std::string name;         // what the port name is set to when it is chosen
   std::string description;  // maker, product, system name; may be empty
+  // N when the name "ComN" reaches this port (the lowest such N), else 0:
+  // Windows' own COMN, or on Linux the legacy port ttyS{N-1} or a device
+  // that the settings file's [Ports] section maps "ComN" to.
+  int comNumber = 0;
   friend bool operator==(const PortInfo&, const PortInfo&) = default;
 };
 

@@ -12,12 +12,14 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string_view>
 
 #include "port_list.h"
 #include "port_path.h"
+#include "profile.h"
 #include "terminal_guard_posix.h"
 
 namespace brindel::platform {
@@ -148,21 +150,29 @@ struct Candidate {
   std::string byId;  // the port's name under serial/by-id
 };
 
-// Every device that the names "Com1".."Com8" reach, so the list does not
-// offer them twice.
-std::set<dev_t> DevicesOfComNames(const fs::path& settingsFile) {
-  std::set<dev_t> reached;
-  for (int number = 1; number <= kFixedComNames; ++number) {
-    const std::string path = ResolvePortPath("Com" + std::to_string(number), settingsFile);
-    // Unmapped, the name reaches a legacy port by its fixed numbers, under
-    // whatever name a node for them has.
-    if (path == "/dev/ttyS" + std::to_string(number - 1)) {
-      reached.insert(makedev(k8250Major, k8250FirstMinor + static_cast<unsigned>(number) - 1));
-    } else if (auto device = CharDevice(path)) {
-      reached.insert(*device);
-    }
+// The lowest N whose "ComN" name reaches each device: a name the settings
+// file maps reaches the device it names; an unmapped one the legacy port of
+// its number (ttyS{N-1}), under whatever name a node for it has.
+std::map<dev_t, int> ComNumbers(const fs::path& settingsFile, const std::vector<Candidate>& found) {
+  std::map<dev_t, int> numbers;
+  auto reach = [&](dev_t device, int number) {
+    const auto [entry, added] = numbers.try_emplace(device, number);
+    if (!added) entry->second = std::min(entry->second, number);
+  };
+  std::set<int> mappedAway;  // names that reach a device other than their legacy port
+  for (const std::string& key : ProfileKeys("Ports", settingsFile)) {
+    const int number = ComPortNumber(key);
+    if (number <= 0) continue;
+    const std::string path = ResolvePortPath(key, settingsFile);
+    if (path != "/dev/ttyS" + std::to_string(number - 1)) mappedAway.insert(number);
+    if (auto device = CharDevice(path)) reach(*device, number);
   }
-  return reached;
+  for (const Candidate& port : found) {
+    if (major(port.device) != k8250Major || minor(port.device) < k8250FirstMinor) continue;
+    const int number = static_cast<int>(minor(port.device) - k8250FirstMinor) + 1;
+    if (!mappedAway.contains(number)) reach(port.device, number);
+  }
+  return numbers;
 }
 
 void AddNodes(const fs::path& devices, std::vector<Candidate>& found) {
@@ -216,17 +226,17 @@ std::vector<PortInfo> ListSerialPorts(const PortScanRoots& roots) {
   std::erase_if(found, [&](const Candidate& c) { return !seen.insert(c.device).second; });
   AddByIdLinks(roots.devices, found);
 
-  const std::set<dev_t> reached = DevicesOfComNames(roots.settingsFile);
+  const std::map<dev_t, int> comNumbers = ComNumbers(roots.settingsFile, found);
   // Every process's terminal, read once for all the ports.
   const SessionTerminals sessions(roots.proc);
   std::vector<PortInfo> ports;
   for (const Candidate& port : found) {
-    if (reached.contains(port.device)) continue;
     const fs::path sysfsFolder = SysfsFolder(roots.sysfs, port.device);
     if (!Listable(port, roots.devices, sysfsFolder, sessions)) continue;
     std::string description = HardwareName(FindHardware(roots.sysfs, sysfsFolder));
     if (!port.byId.empty()) description += (description.empty() ? "" : ", ") + port.byId;
-    ports.push_back({port.name, std::move(description)});
+    const auto com = comNumbers.find(port.device);
+    ports.push_back({port.name, std::move(description), com == comNumbers.end() ? 0 : com->second});
   }
   std::sort(ports.begin(), ports.end(),
             [](const PortInfo& a, const PortInfo& b) { return PortNameLess(a.name, b.name); });

@@ -217,9 +217,10 @@ TEST(PortList, ByIdLinkFindsANodeWithAnyName) {
             (std::vector<PortInfo>{{"ttyCH341USB0", "usb-1a86_USB_Serial-if00-port0"}}));
 }
 
-// ttyS ports: the eight that "Com1".."Com8" reach never show; past them only
-// those with a UART behind them (the kernel makes nodes for absent ones).
-TEST(PortList, LegacyPortsOnlyPastTheEightAndWithAUart) {
+// ttyS ports: only those with a UART behind them (the kernel makes nodes for
+// absent ones), each with the "ComN" name that reaches it unless the settings
+// file maps that name elsewhere.
+TEST(PortList, LegacyPortsWithAUartAndTheComNameThatReachesThem) {
   const test::TempCwd dir;
   const fs::path dev = dir.Path() / "dev";
   const fs::path sys = dir.Path() / "sys";
@@ -228,8 +229,12 @@ TEST(PortList, LegacyPortsOnlyPastTheEightAndWithAUart) {
     int port;
     const char* uartType;  // sysfs "type": 0 is no UART, 4 a 16550A
     bool listed;
+    int comNumber;
   };
-  const Case cases[] = {{0, "4", false}, {7, "4", false}, {8, "4", true}, {9, "0", false}, {31, "4", true}};
+  // Com2 is mapped to another device below: ttyS1 is no longer reached by it.
+  const Case cases[] = {{0, "4", true, 1},  {1, "4", true, 0},  {7, "4", true, 8},
+                        {8, "4", true, 9},  {9, "0", false, 0}, {31, "4", true, 32}};
+  dir.WriteFile("Kandrel.ini", "[Ports]\nCom2=/nonexistent/ttyUSB9\nCom3=\n");
   for (const Case& c : cases) {
     const std::string name = "ttyS" + std::to_string(c.port);
     if (::mknod((dev / name).c_str(), S_IFCHR | 0600, makedev(4, 64 + c.port)) != 0) {
@@ -240,16 +245,20 @@ TEST(PortList, LegacyPortsOnlyPastTheEightAndWithAUart) {
     fs::create_directories(sys / "dev/char");
     fs::create_directory_symlink(folder, sys / "dev/char" / ("4:" + std::to_string(64 + c.port)));
   }
-  const auto ports = ListSerialPorts(Roots(dev, sys));
+  const auto ports = ListSerialPorts(Roots(dev, sys, "Kandrel.ini"));
   for (const Case& c : cases) {
     const std::string name = "ttyS" + std::to_string(c.port);
-    EXPECT_EQ(Find(ports, name).has_value(), c.listed) << name;
+    const auto found = Find(ports, name);
+    EXPECT_EQ(found.has_value(), c.listed) << name;
+    if (found) {
+      EXPECT_EQ(found->comNumber, c.comNumber) << name;
+    }
   }
 }
 
-// A port that the settings file maps to one of the eight names is reached
-// through that name already, by whatever path the mapping takes.
-TEST(PortList, PortsMappedToComNamesAreNotListedTwice) {
+// A port that the settings file maps a "ComN" name to is reached through that
+// name, by whatever path the mapping takes; the lowest such N is given.
+TEST(PortList, PortsMappedToComNamesCarryTheirNumber) {
   const test::TempCwd dir;
   test::PtyPeer board;
   test::PtyPeer other;
@@ -261,9 +270,9 @@ TEST(PortList, PortsMappedToComNamesAreNotListedTwice) {
   fs::create_directories(dir.Path() / "serial/by-id");
   const fs::path byId = dir.Path() / "serial/by-id/usb-FTDI_FT232R-if00-port0";
   fs::create_symlink("../../ttyUSB0", byId);
-  dir.WriteFile("Kandrel.ini", "[Ports]\nCom6=" + byId.string() + "\n");
+  dir.WriteFile("Kandrel.ini", "[Ports]\nCom16=" + mapped.Path().string() + "\nCom6=" + byId.string() + "\n");
   const auto ports = ListSerialPorts(Roots(dir.Path(), dir.Path() / "none", "Kandrel.ini"));
-  EXPECT_EQ(Names(ports), "ttyUSB1 ");
+  EXPECT_EQ(ports, (std::vector<PortInfo>{{"ttyUSB0", "usb-FTDI_FT232R-if00-port0", 6}, {"ttyUSB1", "", 0}}));
 }
 
 // Opens of files in the watched folders, counted by the kernel.
