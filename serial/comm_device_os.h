@@ -14,4 +14,10 @@ bool Write(const CommHandle& handle, std::span<const std::uint8_t> bytes);
 bool Purge(const CommHandle& handle);
 bool SetModemLines(const CommHandle& handle, bool dtr, bool rts);
 
+#ifdef _WIN32
+// A read's error (GetLastError) that means the device has gone, so the port
+// is dropped and tried again until it is back.
+bool MeansDeviceGone(unsigned long error);
+#endif
+
 }  // namespace brindel::platform::device

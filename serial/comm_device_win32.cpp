@@ -26,9 +26,10 @@ void SavedLineStateDeleter::operator()(SavedLineState* state) const noexcept {
 
 namespace {
 
-// A speed byte that the line cannot take at once is dropped, never waited
-// for: the window answers every tick. The driver's queue normally takes a
-// byte at once; this only bounds a line held up by a stuck adapter.
+// A speed byte that the line cannot take within this cap is dropped, not
+// waited for further: the window answers every tick. The driver's queue
+// normally takes a byte at once; this only bounds a line held up by a stuck
+// adapter.
 constexpr DWORD kWriteWaitCapMs = 10;
 
 OpenError ClassifyOpenError(DWORD error) {
@@ -63,20 +64,6 @@ bool IsFolder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Errors with which a read tells that the device itself has gone (a USB
-// adapter pulled out), as opposed to a read that merely failed.
-bool MeansDeviceGone(DWORD error) {
-  switch (error) {
-    case ERROR_BAD_COMMAND:
-    case ERROR_ACCESS_DENIED:
-    case ERROR_DEVICE_REMOVED:
-    case ERROR_DEV_NOT_EXIST:
-    case ERROR_GEN_FAILURE:
-    case ERROR_NOT_READY:
-    case ERROR_FILE_NOT_FOUND: return true;
-    default: return false;
-  }
-}
 
 BYTE ToParity(Parity parity) {
   switch (parity) {
@@ -165,6 +152,32 @@ PseudoTerminalRoute RouteToPseudoTerminal(const std::string& /*devicePath*/) {
 }
 
 namespace device {
+
+// Errors with which a read tells that the device itself has gone (a USB
+// adapter pulled out), as opposed to a read that merely failed. Each driver
+// answers in its own words: FTDI's and WCH's (CH340, CH343) "access denied";
+// usbser.sys (CDC-ACM boards such as the Uno R3) and Silicon Labs' (CP210x)
+// "bad command", "not functioning" (GEN_FAILURE), "not connected" or an
+// I/O device error; a handle the driver has let go of is "invalid"; the rest
+// are the system's own for a device that is no longer there. Treating a live
+// port as gone costs one quiet reopen; the other way round the board is lost.
+bool MeansDeviceGone(unsigned long error) {
+  constexpr DWORD kNoSuchDevice = 433;  // ERROR_NO_SUCH_DEVICE, which mingw-w64's headers lack
+  switch (error) {
+    case ERROR_BAD_COMMAND:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_GEN_FAILURE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_DEV_NOT_EXIST:
+    case kNoSuchDevice:
+    case ERROR_IO_DEVICE:
+    case ERROR_NOT_READY:
+    case ERROR_FILE_NOT_FOUND: return true;
+    default: return false;
+  }
+}
 
 bool GetState(const CommHandle& handle, LineSettings& settings) {
   if (!handle) return false;

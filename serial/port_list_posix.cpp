@@ -12,12 +12,14 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string_view>
 
 #include "port_list.h"
 #include "port_path.h"
+#include "profile.h"
 #include "terminal_guard_posix.h"
 
 namespace brindel::platform {
@@ -37,7 +39,7 @@ constexpr unsigned k8250Major = 4;
 constexpr unsigned k8250FirstMinor = 64;
 constexpr int kPortUnknown = 0;  // PORT_UNKNOWN: no UART
 
-constexpr int kMaxDeviceDepth = 8;  // sysfs levels walked up for a maker's name
+constexpr int kMaxDeviceDepth = 8;  // sysfs levels walked up to the device that names itself
 
 bool IsSerialName(std::string_view name) {
   for (std::string_view prefix : kSerialPrefixes) {
@@ -85,20 +87,59 @@ bool HasUart(const fs::path& node, const fs::path& sysfsFolder) {
   return known;
 }
 
-// Maker and product of the hardware behind the port (a USB device names
-// itself), from the nearest folder above it that has them.
-std::string HardwareName(const fs::path& sysfs, const fs::path& sysfsFolder) {
+// The hardware behind a port: the nearest folder above the port's device
+// that is a USB device or names its maker or product. A USB adapter's names
+// are on its USB device, the parent of the interface the port belongs to; the
+// walk up stops there, since above it are the hub and the host controller,
+// which name themselves too.
+struct Hardware {
+  fs::path folder;  // empty when none was found
+  fs::path below;   // the folder under it on the way up: a USB device's interface
+  bool usb = false;
+};
+
+Hardware FindHardware(const fs::path& sysfs, const fs::path& sysfsFolder) {
   if (sysfsFolder.empty()) return {};
   std::error_code ec;
   fs::path folder = fs::canonical(sysfsFolder / "device", ec);
+  fs::path below = folder;
   const fs::path top = fs::weakly_canonical(sysfs / "devices", ec);
   for (int depth = 0; !ec && depth < kMaxDeviceDepth && folder.native().starts_with(top.native()) && folder != top;
-       ++depth, folder = folder.parent_path()) {
-    const std::string product = ReadLine(folder / "product");
-    const std::string maker = ReadLine(folder / "manufacturer");
-    if (product.empty() && maker.empty()) continue;
-    if (maker.empty() || product.starts_with(maker)) return product;
-    return product.empty() ? maker : maker + " " + product;
+       ++depth, below = folder, folder = folder.parent_path()) {
+    const bool usb = fs::exists(folder / "idVendor", ec);
+    if (usb || fs::exists(folder / "product", ec) || fs::exists(folder / "manufacturer", ec)) {
+      return {folder, below, usb};
+    }
+  }
+  return {};
+}
+
+// Maker and product; a USB device without names is given by its vendor and
+// product numbers ("1a86:7523").
+std::string HardwareName(const Hardware& hardware) {
+  if (hardware.folder.empty()) return {};
+  const std::string product = ReadLine(hardware.folder / "product");
+  const std::string maker = ReadLine(hardware.folder / "manufacturer");
+  if (product.empty() && maker.empty()) {
+    if (!hardware.usb) return {};
+    return ReadLine(hardware.folder / "idVendor") + ":" + ReadLine(hardware.folder / "idProduct");
+  }
+  if (maker.empty() || product.starts_with(maker)) return product;
+  return product.empty() ? maker : maker + " " + product;
+}
+
+// What a USB device is, however it is plugged in: vendor, product, serial number.
+std::string UsbModel(const Hardware& hardware) {
+  if (!hardware.usb) return {};
+  return ReadLine(hardware.folder / "idVendor") + ":" + ReadLine(hardware.folder / "idProduct") + ":" +
+         ReadLine(hardware.folder / "serial");
+}
+
+// The link in this folder that leads to the device, or empty.
+std::string LinkTo(const fs::path& folder, dev_t device) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_symlink(ec) && CharDevice(it->path()) == device) return it->path().string();
   }
   return {};
 }
@@ -109,21 +150,29 @@ struct Candidate {
   std::string byId;  // the port's name under serial/by-id
 };
 
-// Every device that the names "Com1".."Com8" reach, so the list does not
-// offer them twice.
-std::set<dev_t> DevicesOfComNames(const fs::path& settingsFile) {
-  std::set<dev_t> reached;
-  for (int number = 1; number <= kFixedComNames; ++number) {
-    const std::string path = ResolvePortPath("Com" + std::to_string(number), settingsFile);
-    // Unmapped, the name reaches a legacy port by its fixed numbers, under
-    // whatever name a node for them has.
-    if (path == "/dev/ttyS" + std::to_string(number - 1)) {
-      reached.insert(makedev(k8250Major, k8250FirstMinor + static_cast<unsigned>(number) - 1));
-    } else if (auto device = CharDevice(path)) {
-      reached.insert(*device);
-    }
+// The lowest N whose "ComN" name reaches each device: a name the settings
+// file maps reaches the device it names; an unmapped one the legacy port of
+// its number (ttyS{N-1}), under whatever name a node for it has.
+std::map<dev_t, int> ComNumbers(const fs::path& settingsFile, const std::vector<Candidate>& found) {
+  std::map<dev_t, int> numbers;
+  auto reach = [&](dev_t device, int number) {
+    const auto [entry, added] = numbers.try_emplace(device, number);
+    if (!added) entry->second = std::min(entry->second, number);
+  };
+  std::set<int> mappedAway;  // names that reach a device other than their legacy port
+  for (const std::string& key : ProfileKeys("Ports", settingsFile)) {
+    const int number = ComPortNumber(key);
+    if (number <= 0) continue;
+    const std::string path = ResolvePortPath(key, settingsFile);
+    if (path != "/dev/ttyS" + std::to_string(number - 1)) mappedAway.insert(number);
+    if (auto device = CharDevice(path)) reach(*device, number);
   }
-  return reached;
+  for (const Candidate& port : found) {
+    if (major(port.device) != k8250Major || minor(port.device) < k8250FirstMinor) continue;
+    const int number = static_cast<int>(minor(port.device) - k8250FirstMinor) + 1;
+    if (!mappedAway.contains(number)) reach(port.device, number);
+  }
+  return numbers;
 }
 
 void AddNodes(const fs::path& devices, std::vector<Candidate>& found) {
@@ -155,13 +204,14 @@ void AddByIdLinks(const fs::path& devices, std::vector<Candidate>& found) {
   }
 }
 
-bool Listable(const Candidate& port, const fs::path& devices, const fs::path& sysfsFolder) {
+bool Listable(const Candidate& port, const fs::path& devices, const fs::path& sysfsFolder,
+              const SessionTerminals& sessions) {
   if (major(port.device) == k8250Major && minor(port.device) >= k8250FirstMinor &&
       !HasUart(devices / port.name, sysfsFolder)) {
     return false;
   }
   // The consoles, the multiplexer, the alias and any session's terminal.
-  return TerminalRefusal(port.device).empty();
+  return sessions.Refusal(port.device).empty();
 }
 
 }  // namespace
@@ -176,19 +226,57 @@ std::vector<PortInfo> ListSerialPorts(const PortScanRoots& roots) {
   std::erase_if(found, [&](const Candidate& c) { return !seen.insert(c.device).second; });
   AddByIdLinks(roots.devices, found);
 
-  const std::set<dev_t> reached = DevicesOfComNames(roots.settingsFile);
+  const std::map<dev_t, int> comNumbers = ComNumbers(roots.settingsFile, found);
+  // Every process's terminal, read once for all the ports.
+  const SessionTerminals sessions(roots.proc);
   std::vector<PortInfo> ports;
   for (const Candidate& port : found) {
-    if (reached.contains(port.device)) continue;
     const fs::path sysfsFolder = SysfsFolder(roots.sysfs, port.device);
-    if (!Listable(port, roots.devices, sysfsFolder)) continue;
-    std::string description = HardwareName(roots.sysfs, sysfsFolder);
+    if (!Listable(port, roots.devices, sysfsFolder, sessions)) continue;
+    std::string description = HardwareName(FindHardware(roots.sysfs, sysfsFolder));
     if (!port.byId.empty()) description += (description.empty() ? "" : ", ") + port.byId;
-    ports.push_back({port.name, std::move(description)});
+    const auto com = comNumbers.find(port.device);
+    ports.push_back({port.name, std::move(description), com == comNumbers.end() ? 0 : com->second});
   }
   std::sort(ports.begin(), ports.end(),
             [](const PortInfo& a, const PortInfo& b) { return PortNameLess(a.name, b.name); });
   return ports;
+}
+
+PortIdentity IdentifyPort(const std::string& devicePath, const PortScanRoots& roots) {
+  const auto device = CharDevice(devicePath);
+  if (!device) return {};
+  const Hardware hardware = FindHardware(roots.sysfs, SysfsFolder(roots.sysfs, *device));
+  PortIdentity identity;
+  identity.model = UsbModel(hardware);
+  // A by-id link is made from the serial number; adapters without one share a
+  // link, which then leads to whichever came last.
+  const bool hasSerial = !hardware.usb || !ReadLine(hardware.folder / "serial").empty();
+  if (std::string byId = LinkTo(roots.devices / "serial" / "by-id", *device); !byId.empty() && hasSerial) {
+    identity.kind = PortIdentity::Kind::ById;
+    identity.key = std::move(byId);
+  } else if (std::string byPath = LinkTo(roots.devices / "serial" / "by-path", *device); !byPath.empty()) {
+    identity.kind = PortIdentity::Kind::ByPath;
+    identity.key = std::move(byPath);
+  } else if (hardware.usb) {
+    identity.kind = PortIdentity::Kind::UsbPath;
+    identity.key = hardware.below.string();
+  }
+  return identity;
+}
+
+bool IsSameAdapter(const PortIdentity& identity, const std::string& devicePath, const PortScanRoots& roots) {
+  const auto device = CharDevice(devicePath);
+  if (!device) return false;
+  const Hardware hardware = FindHardware(roots.sysfs, SysfsFolder(roots.sysfs, *device));
+  if (UsbModel(hardware) != identity.model) return false;
+  switch (identity.kind) {
+    case PortIdentity::Kind::None: return true;
+    case PortIdentity::Kind::ById:
+    case PortIdentity::Kind::ByPath: return CharDevice(identity.key) == device;
+    case PortIdentity::Kind::UsbPath: return hardware.usb && hardware.below.string() == identity.key;
+  }
+  return false;
 }
 
 }  // namespace brindel::platform

@@ -106,15 +106,23 @@ std::vector<PortInfo> ListSerialPorts(const PortScanRoots& /*roots*/) {
   const std::map<std::string, std::string> friendly = FriendlyNames();
   std::vector<PortInfo> ports;
   for (std::string& name : MappedPortNames()) {
-    // "COM1".."COM8" are in the list already.
-    if (const int number = ComPortNumber(name); number >= 1 && number <= kFixedComNames) continue;
     if (std::any_of(ports.begin(), ports.end(), [&](const PortInfo& p) { return p.name == name; })) continue;
     const auto known = friendly.find(name);
-    ports.push_back({std::move(name), known == friendly.end() ? std::string() : known->second});
+    const int number = ComPortNumber(name);
+    ports.push_back({std::move(name), known == friendly.end() ? std::string() : known->second, number});
   }
   std::sort(ports.begin(), ports.end(),
             [](const PortInfo& a, const PortInfo& b) { return PortNameLess(a.name, b.name); });
   return ports;
+}
+
+// A COM name stays with its adapter: Windows keeps an adapter's number for it
+// (by its serial number, or by the socket for one without), and gives another
+// adapter a number of its own.
+PortIdentity IdentifyPort(const std::string& /*devicePath*/, const PortScanRoots& /*roots*/) { return {}; }
+
+bool IsSameAdapter(const PortIdentity& /*identity*/, const std::string& /*devicePath*/, const PortScanRoots& /*roots*/) {
+  return true;
 }
 
 }  // namespace brindel::platform

@@ -53,12 +53,16 @@ std::string ReadBoundedPrefix(std::ifstream& in) {
 
 }  // namespace
 
-bool FindProfileValue(std::string_view section, std::string_view key, const std::filesystem::path& file,
-                      std::string& value) {
+namespace {
+
+// Calls onEntry(key, value) for each "key=value" line of the first matching
+// section, in order, until it returns true.
+template <typename OnEntry>
+void WalkSection(std::string_view section, const std::filesystem::path& file, OnEntry onEntry) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return false;  // a directory or a device in its place
+  if (!std::filesystem::is_regular_file(file, ec)) return;  // a directory or a device in its place
   std::ifstream source(file, std::ios::binary);
-  if (!source) return false;
+  if (!source) return;
   std::string text = DecodeSettingsText(ReadBoundedPrefix(source));
   // A lone CR ends a line too, as in the platform's reader (old Mac editors).
   std::replace(text.begin(), text.end(), '\r', '\n');
@@ -75,18 +79,38 @@ bool FindProfileValue(std::string_view section, std::string_view key, const std:
     if (text.front() == '[') {
       const auto close = text.find(']');
       if (close == std::string_view::npos) continue;
-      if (inSection) return false;  // the first matching section wins
+      if (inSection) return;  // the first matching section wins
       inSection = SameName(Trim(text.substr(1, close - 1)), section);
       continue;
     }
     if (!inSection) continue;
     const auto equals = text.find('=');
     if (equals == std::string_view::npos) continue;
-    if (!SameName(Trim(text.substr(0, equals)), key)) continue;
-    value = std::string(Unquote(Trim(text.substr(equals + 1))));
-    return true;
+    if (onEntry(Trim(text.substr(0, equals)), Unquote(Trim(text.substr(equals + 1))))) return;
   }
-  return false;
+}
+
+}  // namespace
+
+bool FindProfileValue(std::string_view section, std::string_view key, const std::filesystem::path& file,
+                      std::string& value) {
+  bool found = false;
+  WalkSection(section, file, [&](std::string_view name, std::string_view text) {
+    if (!SameName(name, key)) return false;
+    value = std::string(text);
+    found = true;
+    return true;
+  });
+  return found;
+}
+
+std::vector<std::string> ProfileKeys(std::string_view section, const std::filesystem::path& file) {
+  std::vector<std::string> keys;
+  WalkSection(section, file, [&](std::string_view name, std::string_view /*value*/) {
+    keys.emplace_back(name);
+    return false;
+  });
+  return keys;
 }
 
 #ifndef _WIN32  // Windows has its own reader (profile_win32.cpp)

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brindel {
 
@@ -31,5 +32,9 @@ std::optional<std::string> ReadProfileEntry(std::string_view section, std::strin
 // The same lookup with no length limit; false when the file, section or key is missing.
 bool FindProfileValue(std::string_view section, std::string_view key,
                       const std::filesystem::path& file, std::string& value);
+
+// The keys of the section's "key=value" lines, in order; none when the file
+// or the section is missing.
+std::vector<std::string> ProfileKeys(std::string_view section, const std::filesystem::path& file);
 
 }  // namespace brindel

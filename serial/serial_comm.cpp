@@ -111,22 +111,35 @@ bool CSerialComm::OpenPort() {
   m_strDevicePath = path;
   m_bInProcess = inProcess;
   m_route = inProcess ? PseudoTerminalRoute{} : RouteToPseudoTerminal(path);
+  m_identity = inProcess ? PortIdentity{} : IdentifyPort(path, m_roots);
   m_bLost = false;
   return true;
 }
 
 void CSerialComm::DropLostPort() {
   CloseHandle(m_hComm);
-  m_bLost = !m_strDevicePath.empty() && !(m_route.pseudoTerminal && m_route.direct);
+  const bool identified = m_identity.kind != PortIdentity::Kind::None;
+  m_bLost = !m_strDevicePath.empty() && (identified || !(m_route.pseudoTerminal && m_route.direct));
 }
 
 bool CSerialComm::ReopenLostPort() {
   if (!m_bLost || m_bOpening) return false;
-  const PseudoTerminalRoute route = m_bInProcess ? PseudoTerminalRoute{} : RouteToPseudoTerminal(m_strDevicePath);
-  if (m_route.pseudoTerminal && route == m_route) return false;  // the old link, whoever has its number now
-  CommHandle handle = OpenConfigured(m_strDevicePath, m_bInProcess, nullptr);
+  std::string path = m_strDevicePath;
+  PseudoTerminalRoute route;
+  if (m_identity.kind != PortIdentity::Kind::None) {
+    // The adapter's own link leads to it under whatever number it has now.
+    if (m_identity.kind == PortIdentity::Kind::ById || m_identity.kind == PortIdentity::Kind::ByPath) {
+      path = m_identity.key;
+    }
+    if (!IsSameAdapter(m_identity, path, m_roots)) return false;
+  } else if (!m_bInProcess) {
+    route = RouteToPseudoTerminal(path);
+    if (m_route.pseudoTerminal && route == m_route) return false;  // the old link, whoever has its number now
+  }
+  CommHandle handle = OpenConfigured(path, m_bInProcess, nullptr);
   if (!handle) return false;
   m_hComm = std::move(handle);
+  m_strDevicePath = std::move(path);
   m_route = route;
   m_bLost = false;
   return true;

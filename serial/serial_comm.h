@@ -10,6 +10,7 @@
 
 #include "comm_device.h"
 #include "message_box.h"
+#include "port_list.h"
 
 namespace brindel {
 
@@ -51,10 +52,15 @@ class CSerialComm {
   // Where the failure box goes; without a host the box's text goes to stderr.
   void SetMessageBoxHost(MessageBoxHost* host) { m_pMessageBox = host; }
 
-  // Hang-up recovery: a device that went away is closed, and its path can be
-  // tried again quietly (no box, no settings file) until it is back. A
-  // pseudo-terminal is tried again only through a link made since: its own
-  // number, and a stale link to it, soon lead to another program's terminal.
+  // Hang-up recovery: a device that went away is closed, and is tried again
+  // quietly (no box, no settings file) until it is back. Only the same
+  // adapter is reopened: the identity taken at the open (its by-id link, else
+  // its by-path link, else its USB place in sysfs) is checked first, and a
+  // link follows the adapter to whatever number it has now; another adapter
+  // that took the old number is left alone. A device without identity is
+  // tried by its path, but a pseudo-terminal only through a link made since:
+  // its own number, and a stale link to it, soon lead to another program's
+  // terminal.
   void DropLostPort();
   bool ReopenLostPort();
   // STOP: a stopped link is not waited for.
@@ -74,6 +80,11 @@ class CSerialComm {
 
   // The device path of the latest successful open.
   [[nodiscard]] const std::string& DevicePath() const { return m_strDevicePath; }
+  // The adapter that the latest open reached, as a reopen checks it.
+  [[nodiscard]] const platform::PortIdentity& Identity() const { return m_identity; }
+
+  // Where identities are looked up (the device folder and sysfs); tests give their own.
+  void SetDeviceRoots(platform::PortScanRoots roots) { m_roots = std::move(roots); }
 
   platform::CommHandle m_hComm;      // the open port, or empty
   platform::CommHandle m_hPrevComm;  // the handle held during the latest open attempt
@@ -89,6 +100,8 @@ class CSerialComm {
   LineSource m_comLine;
   bool m_bInProcess = false;  // the latest successful open took m_comLine
   platform::PseudoTerminalRoute m_route;  // how DevicePath() reached the line
+  platform::PortIdentity m_identity;      // which adapter DevicePath() reached
+  platform::PortScanRoots m_roots;
   bool m_bLost = false;
   bool m_bOpening = false;
 };

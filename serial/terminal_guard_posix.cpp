@@ -10,7 +10,6 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -89,24 +88,6 @@ bool AllDigits(const char* text) {
   return true;
 }
 
-// The process whose controlling terminal this is, the session leader (the
-// shell) when it can be seen. Best effort: /proc may hide other users' processes.
-std::optional<SessionTerminal> FindSessionOf(dev_t device) {
-  std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
-  if (!proc) return std::nullopt;
-  std::optional<SessionTerminal> found;
-  while (const dirent* item = ::readdir(proc.get())) {
-    if (!AllDigits(item->d_name)) continue;
-    std::array<char, 64> path{};
-    std::snprintf(path.data(), path.size(), "/proc/%.32s/stat", item->d_name);
-    auto entry = ReadStat(path.data());
-    if (!entry || entry->terminal != device) continue;
-    if (entry->pid == entry->session) return entry;
-    if (!found) found = std::move(entry);
-  }
-  return found;
-}
-
 }  // namespace
 
 std::string FixedTerminalRefusal(dev_t device) {
@@ -119,15 +100,37 @@ std::string FixedTerminalRefusal(dev_t device) {
   return {};
 }
 
-std::string TerminalRefusal(dev_t device) {
-  if (std::string fixed = FixedTerminalRefusal(device); !fixed.empty()) return fixed;
-  if (const auto self = ReadStat("/proc/self/stat"); self && self->terminal == device) {
-    return "this program's own terminal";
+SessionTerminals::SessionTerminals(const std::filesystem::path& proc) {
+  if (const auto self = ReadStat((proc / "self" / "stat").c_str())) m_own = self->terminal;
+  std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(proc.c_str()), ::closedir);
+  if (!folder) return;
+  std::string path = proc.native() + "/";
+  const std::size_t base = path.size();
+  while (const dirent* item = ::readdir(folder.get())) {
+    if (!AllDigits(item->d_name)) continue;
+    path.resize(base);
+    path.append(item->d_name).append("/stat");
+    const auto entry = ReadStat(path.c_str());
+    if (!entry || entry->terminal == 0) continue;  // no controlling terminal
+    // The session leader (the shell) names the session best; else the first seen.
+    const auto [held, added] = m_holders.try_emplace(entry->terminal, Holder{entry->pid, entry->name});
+    if (!added && entry->pid == entry->session) held->second = {entry->pid, entry->name};
   }
-  if (const auto session = FindSessionOf(device)) {
-    return "the terminal of a running session (pid " + std::to_string(session->pid) + ", " + session->name + ")";
+}
+
+std::string SessionTerminals::Refusal(dev_t device) const {
+  if (std::string fixed = FixedTerminalRefusal(device); !fixed.empty()) return fixed;
+  if (m_own == device) return "this program's own terminal";
+  if (const auto held = m_holders.find(device); held != m_holders.end()) {
+    return "the terminal of a running session (pid " + std::to_string(held->second.pid) + ", " + held->second.name +
+           ")";
   }
   return {};
+}
+
+std::string TerminalRefusal(dev_t device) {
+  if (std::string fixed = FixedTerminalRefusal(device); !fixed.empty()) return fixed;
+  return SessionTerminals().Refusal(device);
 }
 
 }  // namespace brindel::platform

@@ -47,7 +47,7 @@ TEST(PortChoices, RefreshTable) {
   };
   const PortInfo usb0{"ttyUSB0", "FTDI FT232R USB UART"};
   const PortInfo acm0{"ttyACM0", "Arduino Uno"};
-  const PortInfo com12{"COM12", "USB-SERIAL CH340"};
+  const PortInfo com12{"COM12", "USB-SERIAL CH340", 12};
   const Case cases[] = {
       {"nothing present", {}, 3, {}, kFixed, 3, "Com4"},
       {"plugged in after start", {}, 3, {acm0, usb0}, FixedThen({"ttyACM0", "ttyUSB0"}), 3, "Com4"},
@@ -59,8 +59,10 @@ TEST(PortChoices, RefreshTable) {
        "ttyACM0"},
       {"selected and pulled: kept when nothing is left", {usb0}, 8, {}, FixedThen({"ttyUSB0"}), 8, "ttyUSB0"},
       {"plugged back in", {usb0}, 8, {usb0}, FixedThen({"ttyUSB0"}), 8, "ttyUSB0"},
-      {"the eight names are never listed twice", {}, 4, {{"COM5", "x"}, {"com3", ""}, com12},
+      {"the eight names are never listed twice", {}, 4, {{"COM5", "x", 5}, {"com3", "", 3}, com12},
        FixedThen({"COM12"}), 4, "Com5"},
+      {"ports the eight reach are not listed twice", {}, 4, {{"ttyS0", "", 1}, {"ttyUSB0", "", 6}, {"ttyS12", "", 13}},
+       FixedThen({"ttyS12"}), 4, "Com5"},
       {"a Windows port by its own name", {}, 3, {com12}, FixedThen({"COM12"}), 3, "Com4"},
   };
   for (const Case& c : cases) {
@@ -81,6 +83,36 @@ TEST(PortChoices, EntriesCarryTheirDescriptionAndTheListShowsIt) {
   EXPECT_EQ(ListText(choices.Entries()[8]), "ttyUSB0  FTDI FT232R USB UART, usb-FTDI_FT232R_A1-if00-port0");
   EXPECT_EQ(ListText(choices.Entries()[9]), "rfcomm0");
   EXPECT_EQ(choices.PortNameAt(8), "ttyUSB0");
+}
+
+// A fixed entry whose port is present says what is behind it, as the listed
+// ports do; when the port goes, so does the description.
+TEST(PortChoices, FixedEntriesAreDescribedByThePortTheyReach) {
+  struct Case {
+    const char* what;
+    PortInfo port;
+    std::size_t entry;
+    std::string text;  // the entry's line in the dropped list
+  };
+  const Case cases[] = {
+      {"Windows: an adapter on COM3", {"COM3", "USB-SERIAL CH340", 3}, 2, "COM3  USB-SERIAL CH340"},
+      {"Windows: a port without a name", {"COM1", "", 1}, 0, "COM1"},
+      {"Linux: a legacy port", {"ttyS0", "", 1}, 0, "COM1  ttyS0"},
+      {"Linux: an adapter mapped to Com4",
+       {"ttyUSB0", "FTDI FT232R USB UART, usb-FTDI_FT232R_A1-if00-port0", 4},
+       3,
+       "COM4  ttyUSB0, FTDI FT232R USB UART, usb-FTDI_FT232R_A1-if00-port0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PortChoices choices;
+    EXPECT_EQ(choices.Refresh(c.entry, {c.port}), static_cast<int>(c.entry));
+    ASSERT_EQ(Labels(choices), kFixed);
+    EXPECT_EQ(ListText(choices.Entries()[c.entry]), c.text);
+    EXPECT_EQ(choices.PortNameAt(static_cast<int>(c.entry)), "Com" + std::to_string(c.entry + 1));
+    choices.Refresh(c.entry, {});
+    EXPECT_EQ(ListText(choices.Entries()[c.entry]), kFixed[c.entry]) << "the port has gone";
+  }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // under the device folder that leads to a pseudo-terminal, bind-mounted onto
 // an empty file (needs root; skipped where mounting is not allowed).
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -48,7 +50,7 @@ std::string DeviceNumbers(const fs::path& node) {
 }
 
 PortScanRoots Roots(const fs::path& devices, const fs::path& sysfs, const fs::path& settingsFile = {}) {
-  return {.devices = devices, .sysfs = sysfs, .settingsFile = settingsFile};
+  return {.devices = devices, .sysfs = sysfs, .settingsFile = settingsFile, .proc = "/proc"};
 }
 
 #define SKIP_UNLESS_BOUND(node) \
@@ -142,6 +144,66 @@ TEST(PortList, DescriptionFromSysfsAndById) {
   EXPECT_EQ(ports[1], (PortInfo{"ttyUSB3", ""}));
 }
 
+// A USB adapter is named by its own USB device, the parent of its interface,
+// and never by the hub or host controller above it; without names of its own
+// it is given by its vendor and product numbers.
+TEST(PortList, AnAdapterIsNamedByItsOwnUsbDevice) {
+  const test::TempCwd dir;
+  const fs::path dev = dir.Path() / "dev";
+  const fs::path sys = dir.Path() / "sys";
+  fs::create_directories(dev);
+  fs::create_directories(sys / "dev/char");
+  const fs::path rootHub = sys / "devices/pci0000:00/0000:00:14.0/usb1";
+  WriteText(rootHub / "idVendor", "1d6b");
+  WriteText(rootHub / "idProduct", "0002");
+  WriteText(rootHub / "manufacturer", "Linux 6.1.0-13-amd64 xhci-hcd");
+  WriteText(rootHub / "product", "xHCI Host Controller");
+  const fs::path hub = rootHub / "1-1";
+  WriteText(hub / "idVendor", "1a40");
+  WriteText(hub / "idProduct", "0201");
+  WriteText(hub / "manufacturer", "Terminus Technology Inc.");
+  WriteText(hub / "product", "USB 2.0 Hub [MTT]");
+
+  struct Case {
+    const char* name;
+    fs::path usbDevice;  // where the adapter is plugged in, and its USB address
+    const char* vendorId;
+    const char* productId;
+    const char* maker;  // "" for none
+    const char* product;
+    std::string description;
+  };
+  const Case cases[] = {
+      {"ttyUSB0", hub / "1-1.2", "1a86", "7523", "", "", "1a86:7523"},
+      {"ttyUSB1", rootHub / "1-2", "10c4", "ea60", "", "", "10c4:ea60"},
+      {"ttyUSB2", hub / "1-1.3", "0403", "6001", "FTDI", "FT232R USB UART", "FTDI FT232R USB UART"},
+      {"ttyUSB3", hub / "1-1.4", "067b", "2303", "Prolific Technology Inc.", "", "Prolific Technology Inc."},
+  };
+  unsigned minorNumber = 0;
+  for (const Case& c : cases) {
+    if (::mknod((dev / c.name).c_str(), S_IFCHR | 0600, makedev(188, minorNumber)) != 0) {
+      GTEST_SKIP() << "mknod not allowed here";
+    }
+    WriteText(c.usbDevice / "idVendor", c.vendorId);
+    WriteText(c.usbDevice / "idProduct", c.productId);
+    if (*c.maker != '\0') WriteText(c.usbDevice / "manufacturer", c.maker);
+    if (*c.product != '\0') WriteText(c.usbDevice / "product", c.product);
+    // usb-serial's layout: interface / port / tty class folder, whose "device" is the port.
+    const fs::path interface = c.usbDevice / (c.usbDevice.filename().string() + ":1.0");
+    WriteText(interface / "bInterfaceNumber", "00");
+    const fs::path tty = interface / c.name / "tty" / c.name;
+    fs::create_directories(tty);
+    fs::create_directory_symlink(std::string("../../../") + c.name, tty / "device");
+    fs::create_directory_symlink(tty, sys / "dev/char" / ("188:" + std::to_string(minorNumber++)));
+  }
+  const auto ports = ListSerialPorts(Roots(dev, sys));
+  for (const Case& c : cases) {
+    const auto found = Find(ports, c.name);
+    ASSERT_TRUE(found) << c.name << " in " << Names(ports);
+    EXPECT_EQ(found->description, c.description) << c.name;
+  }
+}
+
 // A by-id link that leads to a node with an unusual name still finds it.
 TEST(PortList, ByIdLinkFindsANodeWithAnyName) {
   const test::TempCwd dir;
@@ -155,9 +217,10 @@ TEST(PortList, ByIdLinkFindsANodeWithAnyName) {
             (std::vector<PortInfo>{{"ttyCH341USB0", "usb-1a86_USB_Serial-if00-port0"}}));
 }
 
-// ttyS ports: the eight that "Com1".."Com8" reach never show; past them only
-// those with a UART behind them (the kernel makes nodes for absent ones).
-TEST(PortList, LegacyPortsOnlyPastTheEightAndWithAUart) {
+// ttyS ports: only those with a UART behind them (the kernel makes nodes for
+// absent ones), each with the "ComN" name that reaches it unless the settings
+// file maps that name elsewhere.
+TEST(PortList, LegacyPortsWithAUartAndTheComNameThatReachesThem) {
   const test::TempCwd dir;
   const fs::path dev = dir.Path() / "dev";
   const fs::path sys = dir.Path() / "sys";
@@ -166,8 +229,12 @@ TEST(PortList, LegacyPortsOnlyPastTheEightAndWithAUart) {
     int port;
     const char* uartType;  // sysfs "type": 0 is no UART, 4 a 16550A
     bool listed;
+    int comNumber;
   };
-  const Case cases[] = {{0, "4", false}, {7, "4", false}, {8, "4", true}, {9, "0", false}, {31, "4", true}};
+  // Com2 is mapped to another device below: ttyS1 is no longer reached by it.
+  const Case cases[] = {{0, "4", true, 1},  {1, "4", true, 0},  {7, "4", true, 8},
+                        {8, "4", true, 9},  {9, "0", false, 0}, {31, "4", true, 32}};
+  dir.WriteFile("Kandrel.ini", "[Ports]\nCom2=/nonexistent/ttyUSB9\nCom3=\n");
   for (const Case& c : cases) {
     const std::string name = "ttyS" + std::to_string(c.port);
     if (::mknod((dev / name).c_str(), S_IFCHR | 0600, makedev(4, 64 + c.port)) != 0) {
@@ -178,16 +245,20 @@ TEST(PortList, LegacyPortsOnlyPastTheEightAndWithAUart) {
     fs::create_directories(sys / "dev/char");
     fs::create_directory_symlink(folder, sys / "dev/char" / ("4:" + std::to_string(64 + c.port)));
   }
-  const auto ports = ListSerialPorts(Roots(dev, sys));
+  const auto ports = ListSerialPorts(Roots(dev, sys, "Kandrel.ini"));
   for (const Case& c : cases) {
     const std::string name = "ttyS" + std::to_string(c.port);
-    EXPECT_EQ(Find(ports, name).has_value(), c.listed) << name;
+    const auto found = Find(ports, name);
+    EXPECT_EQ(found.has_value(), c.listed) << name;
+    if (found) {
+      EXPECT_EQ(found->comNumber, c.comNumber) << name;
+    }
   }
 }
 
-// A port that the settings file maps to one of the eight names is reached
-// through that name already, by whatever path the mapping takes.
-TEST(PortList, PortsMappedToComNamesAreNotListedTwice) {
+// A port that the settings file maps a "ComN" name to is reached through that
+// name, by whatever path the mapping takes; the lowest such N is given.
+TEST(PortList, PortsMappedToComNamesCarryTheirNumber) {
   const test::TempCwd dir;
   test::PtyPeer board;
   test::PtyPeer other;
@@ -199,9 +270,71 @@ TEST(PortList, PortsMappedToComNamesAreNotListedTwice) {
   fs::create_directories(dir.Path() / "serial/by-id");
   const fs::path byId = dir.Path() / "serial/by-id/usb-FTDI_FT232R-if00-port0";
   fs::create_symlink("../../ttyUSB0", byId);
-  dir.WriteFile("Kandrel.ini", "[Ports]\nCom6=" + byId.string() + "\n");
+  dir.WriteFile("Kandrel.ini", "[Ports]\nCom16=" + mapped.Path().string() + "\nCom6=" + byId.string() + "\n");
   const auto ports = ListSerialPorts(Roots(dir.Path(), dir.Path() / "none", "Kandrel.ini"));
-  EXPECT_EQ(Names(ports), "ttyUSB1 ");
+  EXPECT_EQ(ports, (std::vector<PortInfo>{{"ttyUSB0", "usb-FTDI_FT232R-if00-port0", 6}, {"ttyUSB1", "", 0}}));
+}
+
+// Opens of files in the watched folders, counted by the kernel.
+class OpenCounter {
+ public:
+  OpenCounter() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  ~OpenCounter() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenCounter(const OpenCounter&) = delete;
+  OpenCounter& operator=(const OpenCounter&) = delete;
+  bool Watch(const fs::path& folder) { return fd_ >= 0 && ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN) >= 0; }
+  int Opens() {
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if ((event->mask & IN_OPEN) != 0 && event->len > 0) ++opens;  // a file in the folder, not the folder
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return opens;
+  }
+
+ private:
+  int fd_;
+};
+
+// The sessions' terminals come from one read of the process folder per
+// listing, however many ports there are: each process's stat file is opened
+// once. A port that is a session's terminal there stays out of the list.
+TEST(PortList, ProcessesAreReadOncePerListing) {
+  const test::TempCwd dir;
+  const fs::path dev = dir.Path() / "dev";
+  const fs::path proc = dir.Path() / "proc";
+  fs::create_directories(dev);
+  constexpr unsigned kUsbMajor = 188;
+  constexpr unsigned kPorts = 6;
+  constexpr unsigned kSessionPort = 5;  // ttyUSB5: a terminal program's session runs on it
+  for (unsigned n = 0; n < kPorts; ++n) {
+    if (::mknod((dev / ("ttyUSB" + std::to_string(n))).c_str(), S_IFCHR | 0600, makedev(kUsbMajor, n)) != 0) {
+      GTEST_SKIP() << "mknod not allowed here";
+    }
+  }
+  constexpr int kProcesses = 40;
+  OpenCounter counter;
+  for (int pid = 100; pid < 100 + kProcesses; ++pid) {
+    // tty_nr packs major into bits 8-19 and minor into 0-7; 0 is none.
+    const unsigned tty = pid == 120 ? (kUsbMajor << 8) | kSessionPort : 0;
+    const std::string name = pid == 120 ? "minicom) (x" : "sleep";
+    WriteText(proc / std::to_string(pid) / "stat", std::to_string(pid) + " (" + name + ") S 1 " +
+                                                       std::to_string(pid) + " " + std::to_string(pid) + " " +
+                                                       std::to_string(tty) + " 0 4194560 0 0");
+    ASSERT_TRUE(counter.Watch(proc / std::to_string(pid)));
+  }
+  PortScanRoots roots = Roots(dev, dir.Path() / "no-sysfs");
+  roots.proc = proc;
+  const auto ports = ListSerialPorts(roots);
+
+  EXPECT_EQ(Names(ports), "ttyUSB0 ttyUSB1 ttyUSB2 ttyUSB3 ttyUSB4 ");
+  EXPECT_EQ(counter.Opens(), kProcesses) << "stat files opened for " << kPorts << " ports";
 }
 
 TEST(PortList, NamesSortWithTheirNumbers) {

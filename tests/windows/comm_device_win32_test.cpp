@@ -6,8 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <windows.h>
+
 #include "box_recorder.h"
 #include "comm_device.h"
+#include "comm_device_os.h"
 #include "serial_comm.h"
 #include "temp_dir.h"
 
@@ -89,6 +92,48 @@ TEST(WindowsCommDevice, TheBoxGivesTheTrueReasonAndTheUsersName) {
   EXPECT_FALSE(platform::OpenDevice((cwd.Path() / "folder").string(), &failure));
   EXPECT_EQ(failure.cause, platform::OpenError::NotSerial);
   EXPECT_EQ(ReadAll(cwd.Path() / "plain.txt"), "keep");
+}
+
+// What the usual USB-serial drivers answer a read with once their adapter has
+// been pulled counts as gone, so the port is dropped and reopened when it is
+// back; errors of a live line do not.
+TEST(WindowsCommDevice, ThePulledAdapterErrorsOfTheUsualDriversMeanGone) {
+  struct Case {
+    DWORD error;
+    const char* who;
+    bool gone;
+  };
+  const Case cases[] = {
+      {ERROR_ACCESS_DENIED, "FTDI, CH340", true},
+      {ERROR_BAD_COMMAND, "usbser.sys, CP210x", true},
+      {ERROR_GEN_FAILURE, "usbser.sys, CH340", true},
+      {ERROR_DEVICE_NOT_CONNECTED, "CP210x, usbser.sys", true},
+      {ERROR_INVALID_HANDLE, "a handle the driver let go", true},
+      {ERROR_IO_DEVICE, "an I/O device error", true},
+      {ERROR_DEVICE_REMOVED, "the system", true},
+      {433, "the system (ERROR_NO_SUCH_DEVICE)", true},
+      {ERROR_DEV_NOT_EXIST, "the system", true},
+      {ERROR_FILE_NOT_FOUND, "the system", true},
+      {ERROR_SUCCESS, "none", false},
+      {ERROR_INVALID_PARAMETER, "a call the driver does not take", false},
+      {ERROR_NOT_ENOUGH_MEMORY, "a passing shortage", false},
+      {ERROR_TIMEOUT, "a wait that ran out", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::device::MeansDeviceGone(c.error), c.gone) << "error " << c.error << " (" << c.who << ")";
+  }
+}
+
+// A read on a handle that no longer leads anywhere is a hang-up, not a
+// failed read: the port is dropped and tried again.
+TEST(WindowsCommDevice, AReadOnAHandleThatLeadsNowhereIsAHangUp) {
+  // A handle value that no process is ever given (handles are multiples of 4).
+  platform::CommHandle stale = platform::CommHandle::Adopt(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x7ffffff1)));
+  std::uint8_t byte = 0;
+  const platform::ReadResult result = platform::ReadFile(stale, std::span<std::uint8_t>(&byte, 1));
+  EXPECT_TRUE(result.hungUp);
+  EXPECT_FALSE(result.failed);
+  EXPECT_EQ(result.count, 0u);
 }
 
 }  // namespace

@@ -10,13 +10,21 @@ namespace brindel {
 namespace {
 
 constexpr std::size_t kFixedCount = kFixedPorts.size();
-// The port list leaves out what these entries reach; both count the same names.
-static_assert(static_cast<int>(kFixedCount) == platform::kFixedComNames);
 constexpr const char* kDescriptionSeparator = "  ";
 
-bool IsFixedName(const std::string& name) {
-  const int number = platform::ComPortNumber(name);
-  return number >= 1 && number <= static_cast<int>(kFixedCount);
+// The fixed entry whose "ComN" name reaches the port, or none.
+std::optional<std::size_t> FixedEntryOf(const platform::PortInfo& port) {
+  if (port.comNumber < 1 || port.comNumber > static_cast<int>(kFixedCount)) return std::nullopt;
+  return static_cast<std::size_t>(port.comNumber - 1);
+}
+
+// A fixed entry says what is behind it: the system's name of the port where it
+// is not the entry's own ("ttyS0", "ttyUSB0" mapped in the settings file), then
+// what the system knows of it.
+std::string FixedDescription(const platform::PortInfo& port) {
+  if (platform::ComPortNumber(port.name) > 0) return port.description;
+  if (port.description.empty()) return port.name;
+  return port.name + ", " + port.description;
 }
 
 }  // namespace
@@ -31,8 +39,13 @@ int PortChoices::Refresh(int selected, const std::vector<platform::PortInfo>& pr
     kept = m_entries[static_cast<std::size_t>(selected)];
   }
   m_entries.resize(kFixedCount);
+  for (PortChoice& entry : m_entries) entry.description.clear();
   for (const platform::PortInfo& port : present) {
-    if (IsFixedName(port.name)) continue;
+    if (const auto fixed = FixedEntryOf(port)) {
+      // Shown on its fixed entry, never listed twice.
+      m_entries[*fixed].description = FixedDescription(port);
+      continue;
+    }
     const bool listed =
         std::any_of(m_entries.begin(), m_entries.end(), [&](const PortChoice& c) { return c.portName == port.name; });
     if (!listed) m_entries.push_back({port.name, port.name, port.description});

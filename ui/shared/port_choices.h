@@ -1,6 +1,7 @@
 // The port combo box's entries, kept apart from any window: "COM1".."COM8"
-// first, always, with their fixed meaning; after them the ports the machine
-// has, refreshed each time the list drops down. Both windows show these.
+// first, always, with their fixed meaning, each described by the port it
+// reaches when that is present; after them the other ports the machine has,
+// refreshed each time the list drops down. Both windows show these.
 #pragma once
 
 #include <string>
@@ -23,7 +24,8 @@ class PortChoices {
 
   [[nodiscard]] const std::vector<PortChoice>& Entries() const { return m_entries; }
 
-  // Replaces the entries after the fixed eight by the ports present now. The
+  // Replaces the entries after the fixed eight by the ports present now that
+  // none of the eight reaches, and describes the eight anew. The
   // selected entry stays even when its port has gone (so RUN names it and
   // fails the usual way). Returns the selected entry's new index; -1 (no
   // selection) stays -1.
