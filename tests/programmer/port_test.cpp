@@ -188,7 +188,7 @@ TEST(ProgrammerPorts, TheDemoBoardInTheProgramAnswersNoBootloader) {
   const simboard::TimePoint origin{};
   ProgrammerHooks hooks;
   hooks.clock = clock;
-  hooks.comLine = DemoLineSource([clock, origin] { return origin + clock->Now(); });
+  hooks.comLine = simboard::DemoLineSource([clock, origin] { return origin + clock->Now(); });
   BoardProgrammer programmer("COM4", SmallImage(), "no-such-settings.ini", hooks);
   RunToEnd(programmer);
   EXPECT_EQ(programmer.Result().failure, Failure::NoBootloader);

@@ -70,7 +70,7 @@ class WindowMenu : public ::testing::Test {
   void SetUp() override {
     dlg = std::make_unique<CBrindelDlg>();
     // RUN reaches the simulated board, whatever port the list shows.
-    dlg->m_comm.SetComLine(DemoLineSource());
+    dlg->m_comm.SetComLine(simboard::DemoLineSource());
     dlg->show();
     QApplication::setActiveWindow(dlg.get());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
@@ -191,7 +191,7 @@ TEST_F(WindowMenu, ScreenReadersHearWhatTheKeysDo) {
 TEST_F(WindowMenu, EscAndEnterStillEndTheWindow) {
   for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
     CBrindelDlg window;  // each its own simulated board
-    window.m_comm.SetComLine(DemoLineSource());
+    window.m_comm.SetComLine(simboard::DemoLineSource());
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

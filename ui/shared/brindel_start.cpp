@@ -10,7 +10,7 @@ namespace brindel {
 int StartHost::ProgramBoard(const CommandLine& commandLine) {
   programmer::ProgrammerHooks hooks;
   // --demo: COM names reach the board in the program, which has no bootloader.
-  if (commandLine.demo) hooks.comLine = DemoLineSource();
+  if (commandLine.demo) hooks.comLine = simboard::DemoLineSource();
   programmer::BoardProgrammer board(commandLine.programBoard.value_or(""), programmer::BuiltInFirmware(),
                                     kSettingsFile, std::move(hooks));
   return programmer::RunProgrammerInText(board, std::cout);

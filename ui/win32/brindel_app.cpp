@@ -57,7 +57,7 @@ class Win32Start : public StartHost {
     controls.dwICC = ICC_WIN95_CLASSES;  // the progress bar's class among them
     ::InitCommonControlsEx(&controls);
     const BoardJobFactory factory =
-        ProgrammerJobFactory(kSettingsFile, commandLine.demo ? DemoLineSource() : LineSource{});
+        ProgrammerJobFactory(kSettingsFile, commandLine.demo ? simboard::DemoLineSource() : LineSource{});
     CProgramBoardDlg progress(factory(commandLine.programBoard.value_or("")), nullptr);
     return progress.DoModal();
   }
