@@ -70,6 +70,18 @@ class Chip:
         with open(self.log_path) as log:
             return [line.split() for line in log if len(line.split()) >= 2 and line.split()[1] == kind]
 
+    def handed_over(self):
+        """Whether the bootloader has started the firmware since the last reset."""
+        started = False
+        with open(self.log_path) as log:
+            for line in log:
+                words = line.split()
+                if len(words) >= 2 and words[1] == "reset":
+                    started = False
+                elif len(words) >= 2 and words[1] == "app":
+                    started = True
+        return started
+
     def external_resets(self):
         return sum(1 for words in self.events("reset") if words[2:] == ["external"])
 
@@ -125,9 +137,24 @@ def run_uno(args, wine, chip, workdir, name):
     window.call("select", str(COM_INDEX))
     window.call("slider", str(SLIDER))
     lit = {win.GREEN, win.AMBER, win.RED}
-    for attempt in ("RUN", "STOP and RUN"):
+    for attempt in ("RUN", "STOP and RUN", "RUN twice"):
         resets = chip.external_resets()
         window.call("click", str(win.RUN))
+        if attempt == "RUN twice":
+            # Again while the bootloader still runs (past the start-up): an
+            # open refused as the port is held brings the "Com Error" box, but
+            # resets the board all the same, and the held port goes on.
+            time.sleep(0.3)
+            win.check(not chip.handed_over(), "%s: the bootloader had handed over before the second RUN" % name)
+            window.call("click", str(win.RUN))
+            box_end = time.monotonic() + 3
+            while time.monotonic() < box_end:
+                status, _ = wine.run(args.probe, ["box"])
+                if status == 0:
+                    print("%s, %s: the second open was refused (box)" % (name, attempt))
+                    window.call("box-ok")
+                    break
+                time.sleep(0.2)
         started = time.monotonic()
         end = started + UNO_START_S
         shown = set()
