@@ -141,13 +141,15 @@ def run_uno(args, wine, chip, workdir, name):
         resets = chip.external_resets()
         window.call("click", str(win.RUN))
         if attempt == "RUN twice":
-            # Again while the bootloader still runs (past the start-up): an
-            # open refused as the port is held brings the "Com Error" box, but
-            # resets the board all the same, and the held port goes on.
+            # Again while the bootloader still runs (past the start-up). The
+            # port is held: if its second open is refused, the "Com Error" box
+            # comes up and the held port goes on; either way the open resets
+            # the board once more.
             time.sleep(0.3)
             win.check(not chip.handed_over(), "%s: the bootloader had handed over before the second RUN" % name)
             window.call("click", str(win.RUN))
-            box_end = time.monotonic() + 3
+            started = time.monotonic()
+            box_end = started + 3
             while time.monotonic() < box_end:
                 status, _ = wine.run(args.probe, ["box"])
                 if status == 0:
@@ -155,7 +157,8 @@ def run_uno(args, wine, chip, workdir, name):
                     window.call("box-ok")
                     break
                 time.sleep(0.2)
-        started = time.monotonic()
+        else:
+            started = time.monotonic()
         end = started + UNO_START_S
         shown = set()
         status = ""
@@ -166,7 +169,9 @@ def run_uno(args, wine, chip, workdir, name):
         win.check(status == "Target responding!" and shown & lit,
                   "%s, %s: no lamp lit %d s after RUN (status %r)" % (name, attempt, UNO_START_S, status))
         print("%s, %s: a lamp lit %.1f s after RUN" % (name, attempt, time.monotonic() - started))
-        win.check(chip.external_resets() > resets, "%s, %s: the board was not reset" % (name, attempt))
+        opens = 2 if attempt == "RUN twice" else 1
+        win.check(chip.external_resets() >= resets + opens,
+                  "%s, %s: the board was reset %d times, not at every RUN" % (name, attempt, chip.external_resets() - resets))
         window.call("click", str(win.STOP))
         window.wait_for(status="Target Stopped!")
     window.call("key", "esc")
