@@ -3,14 +3,14 @@
 an X server polls the firmware running on the simulated chip
 (brindel-board-sim), whose pseudo-terminal the Wine prefix maps as COM5. The
 window's lamps must go round the plan, and show only what the chip's LEDs
-showed. With --bootloader (once per bootloader) the chip is also an Uno,
-which runs its bootloader after every reset and resets whenever its port is
-opened: the lamps must start moving by themselves after RUN, and after STOP
-and RUN again.
+showed. With --bootloader the chip is an Uno instead, which runs its
+bootloader after every reset and resets whenever its port is opened: the
+lamps must start moving by themselves after RUN, after STOP and RUN again,
+and after a second RUN while the bootloader runs.
 
 Usage: chip_wine_test.py --exe brindel.exe --probe window_probe.exe
                          --prefix DIR --board-sim brindel-board-sim
-                         --firmware brindel-board.elf [--bootloader BOOT.hex]...
+                         --firmware brindel-board.elf [--bootloader BOOT.hex]
 Run it with DISPLAY set (xvfb-run -a). Exit status 0 when it passes.
 """
 import os
@@ -182,7 +182,7 @@ def main():
     parser = win.window_test_arguments()
     parser.add_argument("--board-sim", required=True)
     parser.add_argument("--firmware", required=True)
-    parser.add_argument("--bootloader", action="append", default=[])
+    parser.add_argument("--bootloader")
     args = win.parse_with_a_display(parser, "chip_wine_test")
     if args is None:
         return 2
@@ -192,21 +192,18 @@ def main():
     workdir = tempfile.mkdtemp(prefix="brindel-chip-wine-")
     chip = None
     try:
-        chip = Chip(args.board_sim, args.firmware, wine.prefix, os.path.join(workdir, "chip.log"))
+        chip = Chip(args.board_sim, args.firmware, wine.prefix, os.path.join(workdir, "chip.log"), args.bootloader)
         started = time.monotonic()
-        run(args, wine, chip, workdir)
-        print("PASS lamps follow the chip (%.1f s)" % (time.monotonic() - started))
-        for bootloader in args.bootloader:
-            chip.close()
-            chip = None
-            name = os.path.basename(bootloader)
-            chip = Chip(args.board_sim, args.firmware, wine.prefix, os.path.join(workdir, "uno.log"), bootloader)
-            started = time.monotonic()
+        if args.bootloader:
+            name = os.path.basename(args.bootloader)
             run_uno(args, wine, chip, workdir, name)
             print("PASS lamps start by themselves on an Uno with %s (%.1f s)" % (name, time.monotonic() - started))
+        else:
+            run(args, wine, chip, workdir)
+            print("PASS lamps follow the chip (%.1f s)" % (time.monotonic() - started))
         return 0
     except win.Failure as failure:
-        print("FAIL lamps follow the chip: %s" % failure)
+        print("FAIL %s: %s" % ("lamps start by themselves on an Uno" if args.bootloader else "lamps follow the chip", failure))
         subprocess.run(["wine", args.probe, "key", "esc"], env=wine.env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return 1
