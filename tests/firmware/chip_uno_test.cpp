@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -51,8 +52,20 @@ CommandResult RunCommand(const std::string& command) {
 }
 
 CommandResult Avrdude(const ChipRig& rig, const Bootloader& boot, const std::string& operation) {
-  return RunCommand(std::string(BRINDEL_AVRDUDE) + " -p atmega328p -c arduino -P " + rig.SlavePath() + " -b " +
-                    std::to_string(boot.baud) + " -D -U flash:" + operation + ":" + BRINDEL_FIRMWARE_HEX + ":i");
+  const std::string command = std::string(BRINDEL_AVRDUDE) + " -p atmega328p -c arduino -P " + rig.SlavePath() +
+                              " -b " + std::to_string(boot.baud) + " -D -U flash:" + operation + ":" +
+                              BRINDEL_FIRMWARE_HEX + ":i";
+  CommandResult run = RunCommand(command);
+  // On a machine loaded to the full (the sanitized build beside other
+  // builds) the simulated chip falls behind the clock, its answers to
+  // avrdude's repeated sync requests come late, and avrdude loses step at
+  // the start, as it does on a bad cable. Like a user, the test tries once
+  // more, and says so; a chip that cannot be programmed fails twice.
+  if (run.status != 0 && run.output.find("protocol expects") != std::string::npos) {
+    std::fprintf(stderr, "avrdude lost step with the chip; trying once more. It said:\n%s", run.output.c_str());
+    run = RunCommand(command);
+  }
+  return run;
 }
 
 bool WaitForLog(const ChipRig& rig, const std::function<bool(const std::vector<ChipEvent>&)>& condition, int timeoutMs) {

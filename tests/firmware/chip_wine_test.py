@@ -3,14 +3,14 @@
 an X server polls the firmware running on the simulated chip
 (brindel-board-sim), whose pseudo-terminal the Wine prefix maps as COM5. The
 window's lamps must go round the plan, and show only what the chip's LEDs
-showed. With --bootloader (once per bootloader) the chip is also an Uno,
-which runs its bootloader after every reset and resets whenever its port is
-opened: the lamps must start moving by themselves after RUN, and after STOP
-and RUN again.
+showed. With --bootloader the chip is an Uno instead, which runs its
+bootloader after every reset and resets whenever its port is opened: the
+lamps must start moving by themselves after RUN, after STOP and RUN again,
+and after a second RUN while the bootloader runs.
 
 Usage: chip_wine_test.py --exe brindel.exe --probe window_probe.exe
                          --prefix DIR --board-sim brindel-board-sim
-                         --firmware brindel-board.elf [--bootloader BOOT.hex]...
+                         --firmware brindel-board.elf [--bootloader BOOT.hex]
 Run it with DISPLAY set (xvfb-run -a). Exit status 0 when it passes.
 """
 import os
@@ -71,6 +71,18 @@ class Chip:
         with open(self.log_path) as log:
             return [line.split() for line in log if len(line.split()) >= 2 and line.split()[1] == kind]
 
+    def handed_over(self):
+        """Whether the bootloader has started the firmware since the last reset."""
+        started = False
+        with open(self.log_path) as log:
+            for line in log:
+                words = line.split()
+                if len(words) >= 2 and words[1] == "reset":
+                    started = False
+                elif len(words) >= 2 and words[1] == "app":
+                    started = True
+        return started
+
     def external_resets(self):
         return sum(1 for words in self.events("reset") if words[2:] == ["external"])
 
@@ -129,10 +141,28 @@ def run_uno(args, wine, chip, workdir, name):
     window.call("select", str(COM_INDEX))
     window.call("slider", str(SLIDER))
     lit = {win.GREEN, win.AMBER, win.RED}
-    for attempt in ("RUN", "STOP and RUN"):
+    for attempt in ("RUN", "STOP and RUN", "RUN twice"):
         resets = chip.external_resets()
         window.call("click", str(win.RUN))
-        started = time.monotonic()
+        if attempt == "RUN twice":
+            # Again while the bootloader still runs (past the start-up). The
+            # port is held: if its second open is refused, the "Com Error" box
+            # comes up and the held port goes on; either way the open resets
+            # the board once more.
+            time.sleep(0.3)
+            win.check(not chip.handed_over(), "%s: the bootloader had handed over before the second RUN" % name)
+            window.call("click", str(win.RUN))
+            started = time.monotonic()
+            box_end = started + 3
+            while time.monotonic() < box_end:
+                status, _ = wine.run(args.probe, ["box"])
+                if status == 0:
+                    print("%s, %s: the second open was refused (box)" % (name, attempt))
+                    window.call("box-ok")
+                    break
+                time.sleep(0.2)
+        else:
+            started = time.monotonic()
         end = started + UNO_START_S
         shown = set()
         status = ""
@@ -143,7 +173,9 @@ def run_uno(args, wine, chip, workdir, name):
         win.check(status == "Target responding!" and shown & lit,
                   "%s, %s: no lamp lit %d s after RUN (status %r)" % (name, attempt, UNO_START_S, status))
         print("%s, %s: a lamp lit %.1f s after RUN" % (name, attempt, time.monotonic() - started))
-        win.check(chip.external_resets() > resets, "%s, %s: the board was not reset" % (name, attempt))
+        opens = 2 if attempt == "RUN twice" else 1
+        win.check(chip.external_resets() >= resets + opens,
+                  "%s, %s: the board was reset %d times, not at every RUN" % (name, attempt, chip.external_resets() - resets))
         window.call("click", str(win.STOP))
         window.wait_for(status="Target Stopped!")
     window.call("key", "esc")
@@ -154,7 +186,7 @@ def main():
     parser = win.window_test_arguments()
     parser.add_argument("--board-sim", required=True)
     parser.add_argument("--firmware", required=True)
-    parser.add_argument("--bootloader", action="append", default=[])
+    parser.add_argument("--bootloader")
     args = win.parse_with_a_display(parser, "chip_wine_test")
     if args is None:
         return 2
@@ -164,21 +196,18 @@ def main():
     workdir = tempfile.mkdtemp(prefix="brindel-chip-wine-")
     chip = None
     try:
-        chip = Chip(args.board_sim, args.firmware, wine.prefix, os.path.join(workdir, "chip.log"))
+        chip = Chip(args.board_sim, args.firmware, wine.prefix, os.path.join(workdir, "chip.log"), args.bootloader)
         started = time.monotonic()
-        run(args, wine, chip, workdir)
-        print("PASS lamps follow the chip (%.1f s)" % (time.monotonic() - started))
-        for bootloader in args.bootloader:
-            chip.close()
-            chip = None
-            name = os.path.basename(bootloader)
-            chip = Chip(args.board_sim, args.firmware, wine.prefix, os.path.join(workdir, "uno.log"), bootloader)
-            started = time.monotonic()
+        if args.bootloader:
+            name = os.path.basename(args.bootloader)
             run_uno(args, wine, chip, workdir, name)
             print("PASS lamps start by themselves on an Uno with %s (%.1f s)" % (name, time.monotonic() - started))
+        else:
+            run(args, wine, chip, workdir)
+            print("PASS lamps follow the chip (%.1f s)" % (time.monotonic() - started))
         return 0
     except win.Failure as failure:
-        print("FAIL lamps follow the chip: %s" % failure)
+        print("FAIL %s: %s" % ("lamps start by themselves on an Uno" if args.bootloader else "lamps follow the chip", failure))
         subprocess.run(["wine", args.probe, "key", "esc"], env=wine.env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return 1
