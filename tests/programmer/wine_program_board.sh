@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# brindel.exe --program-board under Wine on a blank simulated Uno (a Linux
-# build's brindel-board-sim with Arduino's bootloader), its line mapped as
-# COM7: the Windows comm layer resets, reaches, writes and checks the board.
-# avrdude then reads the firmware back from the chip.
-# Usage: wine_program_board.sh BRINDEL.EXE BOARD-SIM BOOTLOADER.hex BAUD FIRMWARE.hex PREFIX [AVRDUDE]
+# The Windows build of the board programmer (program_board_console.exe) under
+# Wine on a blank simulated Uno (a Linux build's brindel-board-sim with
+# Arduino's bootloader), its line mapped as COM7: the Windows comm layer
+# resets, reaches, writes and checks the board, and avrdude then reads the
+# firmware back from the chip.
+# Usage: wine_program_board.sh PROGRAM.EXE BOARD-SIM BOOTLOADER.hex BAUD FIRMWARE.hex PREFIX [AVRDUDE]
 set -uo pipefail
 exe=$1 sim=$2 boot=$3 baud=$4 firmware=$5 prefix=$(realpath -m "$6") avrdude=${7:-avrdude}
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -25,7 +26,7 @@ done
 [[ -n "$line" ]] || { echo "the simulated Uno gave no line"; cat "$work/sim.err"; exit 1; }
 "$here/scripts/wine-prefix.sh" "$prefix" >/dev/null 2>&1
 ln -sfn "$line" "$prefix/dosdevices/com7"
-output=$(timeout 120 "$here/scripts/wine-run.sh" "$prefix" "$exe" --program-board COM7 2>&1)
+output=$(timeout 120 "$here/scripts/wine-run.sh" "$prefix" "$exe" COM7 2>&1)
 status=$?
 output=${output//$'\r'/}  # a Windows console ends lines with CR LF
 echo "$output"
