@@ -29,8 +29,10 @@
 //   window_probe names           prints each indicator's accessible name
 //   window_probe rclick          right-clicks the window's picture
 //   window_probe keys NAME       presses f5, shift+f5, shift+f10 or apps on the keyboard
-//   window_probe menu            prints "item=<text>" per entry of the open context menu
-//   window_probe menu-pick TEXT  picks the open menu's entry that starts with TEXT, by keyboard
+//   window_probe menu            prints "open=1" while a context menu is open, and
+//                                "item=<text>" per entry where its items can be read
+//   window_probe menu-pick N     picks the open menu's Nth entry (from 0, separators
+//                                not counted) by keyboard
 //   window_probe progress        prints the progress window's texts, bar, owner, and
 //                                whether the main window takes input meanwhile
 //   window_probe progress-button presses the progress window's button
@@ -73,7 +75,7 @@ HWND WaitForBrindel() {
 }
 
 std::string ControlText(HWND dlg, int id) {
-  std::array<char, 256> text{};
+  std::array<char, 2048> text{};
   ::GetDlgItemTextA(dlg, id, text.data(), static_cast<int>(text.size()));
   return text.data();
 }
@@ -362,10 +364,16 @@ std::string Utf8(const std::wstring& wide) {
   return utf8.data();
 }
 
-// The open popup menu's entries, separators left out.
-std::vector<std::string> MenuEntries() {
+HWND OpenMenu() {
   HWND popup = ::FindWindowW(L"#32768", nullptr);
-  if (popup == nullptr || !::IsWindowVisible(popup)) return {};
+  return popup != nullptr && ::IsWindowVisible(popup) ? popup : nullptr;
+}
+
+// The open popup menu's entries, separators left out; empty where another
+// process's menu cannot be read (Wine keeps a menu's items in its process).
+std::vector<std::string> MenuEntries() {
+  HWND popup = OpenMenu();
+  if (popup == nullptr) return {};
   auto* menu = reinterpret_cast<HMENU>(::SendMessageW(popup, MN_GETHMENU, 0, 0));
   std::vector<std::string> entries;
   for (int i = 0; menu != nullptr && i < ::GetMenuItemCount(menu); ++i) {
@@ -378,24 +386,22 @@ std::vector<std::string> MenuEntries() {
 }
 
 int PrintMenu() {
+  if (OpenMenu() == nullptr) return 1;
   const std::vector<std::string> entries = MenuEntries();
-  if (entries.empty()) return 1;
+  std::printf("open=1\n");
   for (const std::string& entry : entries) std::printf("item=%s\n", entry.c_str());
   return 0;
 }
 
-int PickMenuEntry(const std::string& start) {
-  const std::vector<std::string> entries = MenuEntries();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].rfind(start, 0) != 0) continue;
-    // The first Down lights the first entry; separators are passed over.
-    for (std::size_t down = 0; down <= i; ++down) {
-      if (!PressKeys({VK_DOWN})) return 1;
-      ::Sleep(50);
-    }
-    return PressKeys({VK_RETURN}) ? 0 : 1;
+// Picks the open menu's entry at this place (separators not counted) by keyboard.
+int PickMenuEntry(int index) {
+  if (OpenMenu() == nullptr || index < 0) return 1;
+  // The first Down lights the first entry; separators are passed over.
+  for (int down = 0; down <= index; ++down) {
+    if (!PressKeys({VK_DOWN})) return 1;
+    ::Sleep(50);
   }
-  return 1;
+  return PressKeys({VK_RETURN}) ? 0 : 1;
 }
 
 // A top-level dialog with this title that has (or has not) a control of this ID.
@@ -505,7 +511,7 @@ int main(int argc, char* argv[]) {
   // These need no main window: --program-board shows the progress window alone.
   if (command == "keys" && argc == 3) return Keys(argv[2]);
   if (command == "menu") return PrintMenu();
-  if (command == "menu-pick" && argc == 3) return PickMenuEntry(argv[2]);
+  if (command == "menu-pick" && argc == 3) return PickMenuEntry(std::atoi(argv[2]));
   if (command == "progress") return PrintProgress();
   if (command == "progress-button") return PressProgressButton();
   if (command == "question") return Question("");
