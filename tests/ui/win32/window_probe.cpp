@@ -51,6 +51,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -404,14 +405,31 @@ int PickMenuEntry(int index) {
   return PressKeys({VK_RETURN}) ? 0 : 1;
 }
 
-// A top-level dialog with this title that has (or has not) a control of this ID.
+// A visible top-level dialog with this title that has a control of this ID.
+// (Every top-level window is enumerated: FindWindowEx's walk from one window
+// to the next with the same title does not end under Wine.)
 HWND FindDialogWith(const wchar_t* title, int id) {
-  HWND found = nullptr;
-  for (HWND w = ::FindWindowExW(nullptr, nullptr, L"#32770", title); w != nullptr;
-       w = ::FindWindowExW(nullptr, w, L"#32770", title)) {
-    if (::IsWindowVisible(w) && ::GetDlgItem(w, id) != nullptr) found = w;
-  }
-  return found;
+  struct Search {
+    const wchar_t* title;
+    int id;
+    HWND found;
+  } search{title, id, nullptr};
+  ::EnumWindows(
+      [](HWND w, LPARAM param) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(param);
+        std::array<wchar_t, 64> className{};
+        std::array<wchar_t, 128> text{};
+        ::GetClassNameW(w, className.data(), static_cast<int>(className.size()));
+        ::GetWindowTextW(w, text.data(), static_cast<int>(text.size()));
+        if (std::wcscmp(className.data(), L"#32770") == 0 && std::wcscmp(text.data(), s.title) == 0 &&
+            ::IsWindowVisible(w) && ::GetDlgItem(w, s.id) != nullptr) {
+          s.found = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 constexpr int kProgressBarId = 1002;  // the progress window's bar
