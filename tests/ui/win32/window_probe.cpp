@@ -52,6 +52,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -443,16 +444,35 @@ std::string OneLine(std::string text) {
   return text;
 }
 
+// A message answered within twenty seconds, or nothing: a program whose window
+// stops answering is reported, not waited for.
+std::optional<LRESULT> AskWithin(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD_PTR result = 0;
+  if (::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 20000, &result) == 0) return {};
+  return static_cast<LRESULT>(result);
+}
+
+std::string TextWithin(HWND dlg, int id) {
+  std::array<wchar_t, 2048> text{};
+  if (!AskWithin(::GetDlgItem(dlg, id), WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))) return "?";
+  return Utf8(text.data());
+}
+
 int PrintProgress() {
   HWND window = FindDialogWith(L"Program the board", kProgressBarId);
   if (window == nullptr) return 1;
   HWND bar = ::GetDlgItem(window, kProgressBarId);
+  const auto position = AskWithin(bar, PBM_GETPOS, 0, 0);
+  const auto range = AskWithin(bar, PBM_GETRANGE, FALSE, 0);
+  if (!position || !range) {
+    std::fprintf(stderr, "window_probe: the progress window does not answer within 20 s\n");
+    return 3;
+  }
   HWND owner = ::GetWindow(window, GW_OWNER);
   HWND main = FindBrindel();
   std::printf("doing=%s\nresult=%s\nbutton=%s\nbar=%d/%d\nowner=%s\nmain_enabled=%d\n",
-              OneLine(ControlText(window, 1001)).c_str(), OneLine(ControlText(window, 1003)).c_str(),
-              ControlText(window, IDCANCEL).c_str(), static_cast<int>(::SendMessageW(bar, PBM_GETPOS, 0, 0)),
-              static_cast<int>(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0)),
+              OneLine(TextWithin(window, 1001)).c_str(), OneLine(TextWithin(window, 1003)).c_str(),
+              TextWithin(window, IDCANCEL).c_str(), static_cast<int>(*position), static_cast<int>(*range),
               owner == nullptr ? "none" : owner == main ? "main" : "other",
               main != nullptr && ::IsWindowEnabled(main) ? 1 : 0);
   return 0;

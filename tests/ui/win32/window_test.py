@@ -132,6 +132,16 @@ class Board:
                     return data[0]
         raise Failure("no byte from the program within %.0f s" % timeout)
 
+    def drain(self):
+        """Reads whatever the program has written and not yet been read, as a
+        board that reads but never answers does."""
+        while select.select([self.master], [], [], 0)[0]:
+            try:
+                if not os.read(self.master, 4096):
+                    return
+            except OSError:
+                return
+
     def send(self, code):
         os.write(self.master, code.encode())
 
@@ -619,11 +629,13 @@ def wait_for_fields(ctx, command, condition, timeout=10.0, what=None):
     end = time.monotonic() + timeout
     last = None
     while time.monotonic() < end:
-        status, out = ctx.wine.run(ctx.args.probe, [command])
+        status, out, errors = ctx.wine.run_with_errors(ctx.args.probe, [command])
         if status == 0:
             last = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
             if condition(last):
                 return last
+        elif status == 3:  # the window is there but does not answer
+            raise Failure("%s: %s" % (what or command, errors.strip()))
         time.sleep(0.2)
     raise Failure("%s never came; last %r" % (what or command, last))
 
@@ -696,6 +708,7 @@ def case_program_board(ctx):
     polling runs the window asks first (Cancel leaves it polling, OK stops
     it); the progress window is modal to the main window, says what it tries
     at both speeds and ends with no bootloader on COM5, then Close."""
+    ctx.board.drain()  # what earlier cases left unread
     program = ctx.start([])
     ctx.window.wait()
     ctx.run_on_com5()
@@ -719,6 +732,7 @@ def case_program_board(ctx):
 
     def finished(fields):
         nonlocal shot
+        ctx.board.drain()
         seen.add(fields["doing"])
         if shot is None and ctx.args.program_screenshot and "57600" in fields["doing"]:
             shot = ctx.args.program_screenshot
@@ -744,8 +758,13 @@ def case_program_board(ctx):
 def case_program_board_alone(ctx):
     """brindel.exe --program-board COM5: the progress window alone, no main
     window; with nothing answering, Close ends the program with a status other than 0."""
+    ctx.board.drain()
     program = ctx.start(["--program-board", "COM5"])
-    progress = wait_for_fields(ctx, "progress", lambda f: f["button"] == "Close", timeout=60,
+
+    def finished(fields):
+        ctx.board.drain()
+        return fields["button"] == "Close"
+    progress = wait_for_fields(ctx, "progress", finished, timeout=60,
                                what="the end of programming")
     check(progress["owner"] == "none", "the progress window has an owner: %r" % progress)
     check(ctx.wine.run(ctx.args.probe, ["state"])[0] != 0, "a main window came up as well")
