@@ -29,6 +29,7 @@ CProgramBoardDlg::CProgramBoardDlg(std::unique_ptr<BoardJob> job, QWidget* paren
   m_progress->setAccessibleName(QStringLiteral("Progress"));
   m_staticResult = new QLabel(this);
   m_staticResult->setWordWrap(true);
+  m_staticResult->setFixedWidth(kTextWidth);  // long advice wraps instead of widening the window
   m_staticResult->setTextFormat(Qt::PlainText);
   m_staticResult->setAccessibleName(QStringLiteral("Result"));
   m_staticResult->setMinimumHeight(fontMetrics().lineSpacing() * 3);

@@ -41,6 +41,8 @@ class ProgrammerJob : public BoardJob {
     if (view.finished) {
       const programmer::Outcome& outcome = m_programmer.Result();
       view.succeeded = outcome.failure == programmer::Failure::None;
+      // The result says what happened; the line above it need not repeat it.
+      view.doing = view.succeeded ? "Finished." : "Stopped.";
       view.result = outcome.headline;
       if (!outcome.advice.empty()) view.result += "\n" + outcome.advice;
     }

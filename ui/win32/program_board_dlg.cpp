@@ -57,8 +57,8 @@ TemplateWords ProgressTemplate(bool alone) {
   t.Dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME | DS_SETFONT | DS_CENTER);
   t.Dword(alone ? WS_EX_APPWINDOW : 0);
   t.Word(4);  // controls
-  // Centred (DS_CENTER); 230 x 98 dialog units.
-  for (const WORD v : {0, 0, 230, 98}) t.Word(v);
+  // Centred (DS_CENTER); 230 x 118 dialog units.
+  for (const WORD v : {0, 0, 230, 118}) t.Word(v);
   t.Word(0);  // no menu
   t.Word(0);  // the dialog class
   t.Text(kProgramWindowTitle);
@@ -66,8 +66,8 @@ TemplateWords ProgressTemplate(bool alone) {
   t.Text("MS Shell Dlg");
   t.Item(SS_LEFT | SS_NOPREFIX, 7, 7, 216, 10, CProgramBoardDlg::kDoingId, kStaticAtom, {}, "");
   t.Item(0, 7, 20, 216, 10, CProgramBoardDlg::kProgressId, 0, "msctls_progress32", "");
-  t.Item(SS_LEFT | SS_NOPREFIX, 7, 36, 216, 36, CProgramBoardDlg::kResultId, kStaticAtom, {}, "");
-  t.Item(BS_DEFPUSHBUTTON | WS_TABSTOP, 173, 77, 50, 14, CProgramBoardDlg::kButtonId, kButtonAtom, {},
+  t.Item(SS_LEFT | SS_NOPREFIX, 7, 36, 216, 56, CProgramBoardDlg::kResultId, kStaticAtom, {}, "");
+  t.Item(BS_DEFPUSHBUTTON | WS_TABSTOP, 173, 97, 50, 14, CProgramBoardDlg::kButtonId, kButtonAtom, {},
          kCancelText);
   return t;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <span>
@@ -192,6 +193,46 @@ TEST(BrindelDlgAccessibility, PolledCodesGiveThePhaseInWords) {
       EXPECT_EQ(dlg.PhaseText(), DescribeState(phase.state)) << phase.code;
     }
     dlg.OnStop();
+  });
+}
+
+// The menu as the dialog builds it, read when it opens (in this process:
+// Wine keeps a menu's items where another process cannot read them).
+thread_local std::vector<std::wstring>* g_menuTexts = nullptr;
+
+LRESULT CALLBACK ReadMenuWhenItOpens(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && call->message == WM_INITMENUPOPUP && g_menuTexts != nullptr) {
+    auto* menu = reinterpret_cast<HMENU>(call->wParam);
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+      std::array<wchar_t, 128> text{};
+      ::GetMenuStringW(menu, static_cast<UINT>(i), text.data(), static_cast<int>(text.size()), MF_BYPOSITION);
+      g_menuTexts->push_back(text.data());
+    }
+    ::PostMessageW(call->hwnd, WM_CANCELMODE, 0, 0);  // ends the menu's loop
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST(BrindelDlgMenu, TheMenuNamesThePortAndTheButtonsTellTheirKeys) {
+  RunInWindow([](DialogUnderTest& dlg) {
+    for (const auto& [index, port] : {std::pair{3, L"COM4"}, std::pair{4, L"COM5"}}) {
+      ::SendMessageW(dlg.m_comboPort, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+      ::SendMessageW(dlg.Hwnd(), WM_COMMAND, MAKEWPARAM(IDC_PORT, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(dlg.m_comboPort));
+      std::vector<std::wstring> texts;
+      g_menuTexts = &texts;
+      HHOOK hook = ::SetWindowsHookExW(WH_CALLWNDPROC, &ReadMenuWhenItOpens, nullptr, ::GetCurrentThreadId());
+      dlg.OnContextMenu({100, 100});
+      ::UnhookWindowsHookEx(hook);
+      g_menuTexts = nullptr;
+      const std::vector<std::wstring> expected = {L"Run\tF5", L"Stop\tShift+F5", L"",
+                                                  std::wstring(L"Program the board on ") + port + L"\u2026", L"",
+                                                  L"About Brindel\u2026"};
+      EXPECT_EQ(texts, expected) << index;
+    }
+    EXPECT_EQ(dlg.RunHelpText(), "Starts polling (F5)");
+    EXPECT_EQ(dlg.StopHelpText(), "Stops polling (Shift+F5)");
   });
 }
 

@@ -29,8 +29,10 @@
 //   window_probe names           prints each indicator's accessible name
 //   window_probe rclick          right-clicks the window's picture
 //   window_probe keys NAME       presses f5, shift+f5, shift+f10 or apps on the keyboard
-//   window_probe menu            prints "item=<text>" per entry of the open context menu
-//   window_probe menu-pick TEXT  picks the open menu's entry that starts with TEXT, by keyboard
+//   window_probe menu            prints "open=1" while a context menu is open, and
+//                                "item=<text>" per entry where its items can be read
+//   window_probe menu-pick N     picks the open menu's Nth entry (from 0, separators
+//                                not counted) by keyboard
 //   window_probe progress        prints the progress window's texts, bar, owner, and
 //                                whether the main window takes input meanwhile
 //   window_probe progress-button presses the progress window's button
@@ -55,7 +57,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,7 +84,7 @@ HWND WaitForBrindel() {
 }
 
 std::string ControlText(HWND dlg, int id) {
-  std::array<char, 256> text{};
+  std::array<char, 2048> text{};
   ::GetDlgItemTextA(dlg, id, text.data(), static_cast<int>(text.size()));
   return text.data();
 }
@@ -369,10 +373,16 @@ std::string Utf8(const std::wstring& wide) {
   return utf8.data();
 }
 
-// The open popup menu's entries, separators left out.
-std::vector<std::string> MenuEntries() {
+HWND OpenMenu() {
   HWND popup = ::FindWindowW(L"#32768", nullptr);
-  if (popup == nullptr || !::IsWindowVisible(popup)) return {};
+  return popup != nullptr && ::IsWindowVisible(popup) ? popup : nullptr;
+}
+
+// The open popup menu's entries, separators left out; empty where another
+// process's menu cannot be read (Wine keeps a menu's items in its process).
+std::vector<std::string> MenuEntries() {
+  HWND popup = OpenMenu();
+  if (popup == nullptr) return {};
   auto* menu = reinterpret_cast<HMENU>(::SendMessageW(popup, MN_GETHMENU, 0, 0));
   std::vector<std::string> entries;
   for (int i = 0; menu != nullptr && i < ::GetMenuItemCount(menu); ++i) {
@@ -385,34 +395,49 @@ std::vector<std::string> MenuEntries() {
 }
 
 int PrintMenu() {
+  if (OpenMenu() == nullptr) return 1;
   const std::vector<std::string> entries = MenuEntries();
-  if (entries.empty()) return 1;
+  std::printf("open=1\n");
   for (const std::string& entry : entries) std::printf("item=%s\n", entry.c_str());
   return 0;
 }
 
-int PickMenuEntry(const std::string& start) {
-  const std::vector<std::string> entries = MenuEntries();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].rfind(start, 0) != 0) continue;
-    // The first Down lights the first entry; separators are passed over.
-    for (std::size_t down = 0; down <= i; ++down) {
-      if (!PressKeys({VK_DOWN})) return 1;
-      ::Sleep(50);
-    }
-    return PressKeys({VK_RETURN}) ? 0 : 1;
+// Picks the open menu's entry at this place (separators not counted) by keyboard.
+int PickMenuEntry(int index) {
+  if (OpenMenu() == nullptr || index < 0) return 1;
+  // The first Down lights the first entry; separators are passed over.
+  for (int down = 0; down <= index; ++down) {
+    if (!PressKeys({VK_DOWN})) return 1;
+    ::Sleep(50);
   }
-  return 1;
+  return PressKeys({VK_RETURN}) ? 0 : 1;
 }
 
-// A top-level dialog with this title that has (or has not) a control of this ID.
+// A visible top-level dialog with this title that has a control of this ID.
+// (Every top-level window is enumerated: FindWindowEx's walk from one window
+// to the next with the same title does not end under Wine.)
 HWND FindDialogWith(const wchar_t* title, int id) {
-  HWND found = nullptr;
-  for (HWND w = ::FindWindowExW(nullptr, nullptr, L"#32770", title); w != nullptr;
-       w = ::FindWindowExW(nullptr, w, L"#32770", title)) {
-    if (::IsWindowVisible(w) && ::GetDlgItem(w, id) != nullptr) found = w;
-  }
-  return found;
+  struct Search {
+    const wchar_t* title;
+    int id;
+    HWND found;
+  } search{title, id, nullptr};
+  ::EnumWindows(
+      [](HWND w, LPARAM param) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(param);
+        std::array<wchar_t, 64> className{};
+        std::array<wchar_t, 128> text{};
+        ::GetClassNameW(w, className.data(), static_cast<int>(className.size()));
+        ::GetWindowTextW(w, text.data(), static_cast<int>(text.size()));
+        if (std::wcscmp(className.data(), L"#32770") == 0 && std::wcscmp(text.data(), s.title) == 0 &&
+            ::IsWindowVisible(w) && ::GetDlgItem(w, s.id) != nullptr) {
+          s.found = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 constexpr int kProgressBarId = 1002;  // the progress window's bar
@@ -426,16 +451,35 @@ std::string OneLine(std::string text) {
   return text;
 }
 
+// A message answered within twenty seconds, or nothing: a program whose window
+// stops answering is reported, not waited for.
+std::optional<LRESULT> AskWithin(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD_PTR result = 0;
+  if (::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 20000, &result) == 0) return {};
+  return static_cast<LRESULT>(result);
+}
+
+std::string TextWithin(HWND dlg, int id) {
+  std::array<wchar_t, 2048> text{};
+  if (!AskWithin(::GetDlgItem(dlg, id), WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))) return "?";
+  return Utf8(text.data());
+}
+
 int PrintProgress() {
   HWND window = FindDialogWith(L"Program the board", kProgressBarId);
   if (window == nullptr) return 1;
   HWND bar = ::GetDlgItem(window, kProgressBarId);
+  const auto position = AskWithin(bar, PBM_GETPOS, 0, 0);
+  const auto range = AskWithin(bar, PBM_GETRANGE, FALSE, 0);
+  if (!position || !range) {
+    std::fprintf(stderr, "window_probe: the progress window does not answer within 20 s\n");
+    return 3;
+  }
   HWND owner = ::GetWindow(window, GW_OWNER);
   HWND main = FindBrindel();
   std::printf("doing=%s\nresult=%s\nbutton=%s\nbar=%d/%d\nowner=%s\nmain_enabled=%d\n",
-              OneLine(ControlText(window, 1001)).c_str(), OneLine(ControlText(window, 1003)).c_str(),
-              ControlText(window, IDCANCEL).c_str(), static_cast<int>(::SendMessageW(bar, PBM_GETPOS, 0, 0)),
-              static_cast<int>(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0)),
+              OneLine(TextWithin(window, 1001)).c_str(), OneLine(TextWithin(window, 1003)).c_str(),
+              TextWithin(window, IDCANCEL).c_str(), static_cast<int>(*position), static_cast<int>(*range),
               owner == nullptr ? "none" : owner == main ? "main" : "other",
               main != nullptr && ::IsWindowEnabled(main) ? 1 : 0);
   return 0;
@@ -605,7 +649,7 @@ int main(int argc, char* argv[]) {
   // These need no main window: --program-board shows the progress window alone.
   if (command == "keys" && argc == 3) return Keys(argv[2]);
   if (command == "menu") return PrintMenu();
-  if (command == "menu-pick" && argc == 3) return PickMenuEntry(argv[2]);
+  if (command == "menu-pick" && argc == 3) return PickMenuEntry(std::atoi(argv[2]));
   if (command == "progress") return PrintProgress();
   if (command == "progress-button") return PressProgressButton();
   if (command == "question") return Question("");
