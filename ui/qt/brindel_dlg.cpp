@@ -14,6 +14,7 @@
 #include "main_dialog_exchange.h"
 #include "resource_paths.h"
 #include "startup_values.h"
+#include "indicator_pictures.h"
 #include "state_codes.h"
 
 namespace brindel {
