@@ -40,7 +40,7 @@ class MemoryHost : public PollingHost {
   // Not inlined, so the floor below makes real calls as UpdateIndicators does.
   [[gnu::noinline]] void ShowIndicator(Indicator indicator, bool show) override {
     // A window looks the control up by its ID: what that costs at least.
-    visible[static_cast<std::size_t>(PictureOf(indicator).controlId) % visible.size()] = show;
+    visible[static_cast<std::size_t>(kIndicators[IndexOf(indicator)].controlId) % visible.size()] = show;
   }
   std::array<bool, 64> visible{};
   long pushes = 0;

@@ -15,7 +15,8 @@ runs=${BENCH_RUNS:-20}
 jobs=${BENCH_JOBS:-2}
 
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j"$jobs" --target tick_bench startup_bench polling_bench latency_bench program_board_bench
+cmake --build --preset bench -j"$jobs" --target tick_bench startup_bench polling_bench latency_bench program_board_bench \
+  port_list_bench
 
 bin=build-bench/bench
 results=build-bench/results
@@ -26,6 +27,9 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/brindel-bench-xdg.XXX
 echo "== tick handler in memory =="
 "$bin/tick_bench" --benchmark_color=false >"$results/tick.md" 2>"$results/tick.log"
 cat "$results/tick.md"
+echo "== port list =="
+"$bin/port_list_bench" --benchmark_color=false >"$results/port_list.md" 2>"$results/port_list.log"
+cat "$results/port_list.md"
 echo "== start-up =="
 "$bin/startup_bench" "$runs" >"$results/startup.md" 2>"$results/startup.log"
 cat "$results/startup.md"
@@ -137,5 +141,17 @@ cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
   echo "Command: \`build-bench/bench/tick_bench\`"
   echo
   cat "$results/tick.md"
+  echo
+  echo "## Port list"
+  echo
+  echo "Google Benchmark (bench/port_list_bench.cpp): one listing of the serial ports as the window"
+  echo "makes it each time its port list drops down, with 20 USB adapters (device nodes made with"
+  echo "mknod, their sysfs folders behind a hub, half of them with by-id links) and this machine's"
+  echo "real /proc, whose processes are counted beside the figure (\`processes\`)."
+  echo "Command: \`build-bench/bench/port_list_bench\`"
+  echo
+  echo '```'
+  cat "$results/port_list.md"
+  echo '```'
 } >docs/performance.md
 echo "wrote docs/performance.md and docs/latency.png"

@@ -23,7 +23,8 @@ using NativeHandle = int;
 // How long a read waits, in the platform's terms: a read of n bytes waits at
 // most ReadTotalTimeoutMultiplier * n + ReadTotalTimeoutConstant milliseconds
 // in all, and once a byte has come at most ReadIntervalTimeout for the next
-// (0: no limit between bytes). Writes have no time-out: WriteFile never waits.
+// (0: no limit between bytes). Writes take no time-out from here: WriteFile
+// waits at most a short fixed cap (see WriteFile).
 struct CommTimeouts {
   int ReadIntervalTimeout = 0;
   int ReadTotalTimeoutMultiplier = 0;
@@ -187,11 +188,13 @@ bool SetCommTimeouts(CommHandle& handle, const CommTimeouts& timeouts);
 // "Nothing yet" (count 0) and "hung up" are told apart from the poll flags.
 ReadResult ReadFile(const CommHandle& handle, std::span<std::uint8_t> buffer);
 
-// Never waits: passes the driver what its output buffer takes at once and
-// returns. True when every byte was taken; false when some were not (the rest
-// is dropped: a peer that stopped reading, a flow-controlled or broken line),
-// or with no handle. The write time-out is not waited for, so that a tick of
-// the window never stalls on a line that takes nothing.
+// Passes the driver what its output buffer takes and returns. On Linux it
+// never waits (what the buffer cannot take at once is dropped); on Windows the
+// driver is given at most 10 ms for the whole write (a comm handle's write
+// there waits for the driver, bounded by the write time-out). True when every byte was taken; false
+// when some were not (the rest is dropped: a peer that stopped reading, a
+// flow-controlled or broken line), or with no handle. Either way a tick of the
+// window never stalls on a line that takes nothing.
 bool WriteFile(const CommHandle& handle, std::span<const std::uint8_t> bytes);
 
 // Raises (true) or drops (false) DTR and RTS now, whatever the line settings

@@ -24,8 +24,9 @@ LineSettings TargetLineSettings(LineSettings base) {
   return base;
 }
 
-// No write time-out: a speed byte the line cannot take at once is dropped
-// rather than waited for, so a tick never stalls on a line that takes nothing.
+// No write time-out of our own: a speed byte the line cannot take (at once
+// on Linux, within the 10 ms cap on Windows) is dropped rather than waited
+// for, so a tick never stalls on a line that takes nothing.
 CommTimeouts TargetTimeouts() {
   CommTimeouts t;
   t.ReadIntervalTimeout = 1000;

@@ -26,7 +26,8 @@ inline constexpr const char* kOpenErrorCaption = "Com Error";
 
 // The target's line: 57600 baud, 8N1, no handshake, DTR and RTS dropped.
 platform::LineSettings TargetLineSettings(platform::LineSettings base = {});
-// A one-byte read waits about 20 ms. Writes never wait (see WriteFile).
+// A one-byte read waits about 20 ms. A write waits at most a short cap (none
+// on Linux, 10 ms on Windows; see WriteFile).
 platform::CommTimeouts TargetTimeouts();
 
 // Opens a line that lives in this program (the demo board) instead of a device.
@@ -66,8 +67,6 @@ class CSerialComm {
   // STOP: a stopped link is not waited for.
   void ForgetLostPort() { m_bLost = false; }
   [[nodiscard]] bool IsLost() const { return m_bLost; }
-  // True while OpenPort's failure box is up (its nested loop still ticks).
-  [[nodiscard]] bool IsOpening() const { return m_bOpening; }
   // For this run only, "ComN" names that the settings file does not map reach
   // this device instead. Empty turns it off.
   void SetPortOverride(std::string devicePath) { m_strPortOverride = std::move(devicePath); }

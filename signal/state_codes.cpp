@@ -8,10 +8,6 @@ std::optional<SignalState> DecodeState(signed char code) {
   return SignalState{static_cast<Lamp>(offset / 3), static_cast<Pedestrian>(offset % 3)};
 }
 
-char EncodeState(SignalState state) {
-  return static_cast<char>(kFirstStateCode + static_cast<int>(state.lamp) * 3 + static_cast<int>(state.pedestrian));
-}
-
 const char* LampName(Lamp lamp) {
   switch (lamp) {
     case Lamp::Dark: return "no lamp";

@@ -42,8 +42,6 @@ constexpr bool IsStateCode(signed char code) { return code >= kFirstStateCode &&
 
 // Lamp and pedestrian choice of a code; empty for an invalid one.
 std::optional<SignalState> DecodeState(signed char code);
-// The state a code names, from its lamp and pedestrian choice.
-char EncodeState(SignalState state);
 
 // Words for the state, such as "Red lamp, walk" (screen readers, logs).
 std::string DescribeState(SignalState state);

@@ -1,10 +1,8 @@
-// Numeric IDs of the main window's resources and controls, and which picture
-// control stands for each of the signal logic's indicators.
+// Numeric IDs of the main window's resources and controls, and the picture
+// controls of the seven indicators.
 #pragma once
 
 #include <array>
-
-#include "indicators.h"
 
 namespace brindel {
 
@@ -46,8 +44,10 @@ struct IndicatorInfo {
   const char* name;  // accessible name
 };
 
-// In Indicator order.
-inline constexpr std::array<IndicatorInfo, kIndicatorCount> kIndicators = {{
+// In the signal logic's indicator order: the three lamps, the dark head, then
+// walk, don't walk and the dark pedestrian signal (the two are matched in
+// ui/shared/indicator_pictures.h).
+inline constexpr std::array<IndicatorInfo, 7> kIndicators = {{
     {IDC_PIC_GREEN, IDB_GREEN, "Green lamp"},
     {IDC_PIC_AMBER, IDB_AMBER, "Amber lamp"},
     {IDC_PIC_RED, IDB_RED, "Red lamp"},
@@ -56,8 +56,6 @@ inline constexpr std::array<IndicatorInfo, kIndicatorCount> kIndicators = {{
     {IDC_PIC_DONT_WALK, IDB_DONT_WALK, "Don't walk"},
     {IDC_PIC_PED_DARK, IDB_PED_DARK, "Pedestrian signal dark"},
 }};
-
-constexpr const IndicatorInfo& PictureOf(Indicator indicator) { return kIndicators[IndexOf(indicator)]; }
 
 inline constexpr int IDC_RUN = 1015;
 inline constexpr int IDC_STOP = 1018;

@@ -137,7 +137,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(ShownCount(rig.host.shown, 4, 7) == 1, where + ": not exactly one pedestrian indicator shown");
         const auto& row = brindel::kStateTable[static_cast<std::size_t>(byte - 'A')];
         for (std::size_t k = 0; k < row.size(); ++k) Check(rig.host.shown[k] == row[k], where + ": wrong indicator");
-        Check(brindel::EncodeState(*state) == static_cast<char>(byte), where + ": decode and encode disagree");
+        // Indicator order: green, amber, red, dark lamps; walk, don't walk, dark pedestrian.
+        constexpr std::size_t kLampIndicator[] = {3, 0, 1, 2};  // by Lamp
+        constexpr std::size_t kSymbolIndicator[] = {6, 5, 4};   // by Pedestrian
+        Check(rig.host.shown[kLampIndicator[static_cast<std::size_t>(state->lamp)]] &&
+                  rig.host.shown[kSymbolIndicator[static_cast<std::size_t>(state->pedestrian)]],
+              where + ": the decoded state is not what is shown");
       } else {
         Check(rig.host.shown == before, where + ": an invalid byte changed the display");
       }

@@ -26,7 +26,7 @@ class FakePollingHost : public PollingHost {
   void PushMembersToControls() override { ++pushes; }
   // Recorded by control ID, as the window would show them.
   void ShowIndicator(Indicator indicator, bool show) override {
-    const int controlId = PictureOf(indicator).controlId;
+    const int controlId = kIndicators[IndexOf(indicator)].controlId;
     shown[controlId] = show;
     order.push_back(controlId);
   }

@@ -58,11 +58,19 @@ TEST(StateCodes, NamedCasesAndRepeats) {
   EXPECT_EQ(host.shown, afterL);
 }
 
-TEST(StateCodes, DecodeEncodeAndWords) {
-  for (char code = 'A'; code <= 'L'; ++code) {
-    const auto state = DecodeState(code);
-    ASSERT_TRUE(state.has_value());
-    EXPECT_EQ(EncodeState(*state), code);
+TEST(StateCodes, DecodeAndWords) {
+  // Codes run through the lamps, and for each lamp through the pedestrian symbols.
+  constexpr Lamp kLamps[] = {Lamp::Dark, Lamp::Green, Lamp::Amber, Lamp::Red};
+  constexpr Pedestrian kSymbols[] = {Pedestrian::Dark, Pedestrian::DontWalk, Pedestrian::Walk};
+  char code = 'A';
+  for (Lamp lamp : kLamps) {
+    for (Pedestrian symbol : kSymbols) {
+      const auto state = DecodeState(code);
+      ASSERT_TRUE(state.has_value()) << code;
+      EXPECT_EQ(state->lamp, lamp) << code;
+      EXPECT_EQ(state->pedestrian, symbol) << code;
+      ++code;
+    }
   }
   EXPECT_FALSE(DecodeState('a').has_value());
   EXPECT_FALSE(DecodeState(static_cast<signed char>(0xC1)).has_value());  // 'A' with the top bit set

@@ -20,6 +20,7 @@
 #include "programmer_job.h"
 #include "resource_paths.h"
 #include "startup_values.h"
+#include "indicator_pictures.h"
 #include "state_codes.h"
 #include "window_menu.h"
 

@@ -11,6 +11,7 @@
 #include "dialog_template.h"
 #include "dialog_template_win32.h"
 #include "dpi_scaling.h"
+#include "indicator_pictures.h"
 #include "main_dialog_exchange.h"
 #include "port_combo.h"
 #include "port_list.h"

@@ -65,7 +65,6 @@
 
 #include "dialog_template.h"
 #include "dib32.h"
-#include "indicators.h"
 #include "resource_ids.h"
 
 namespace {
