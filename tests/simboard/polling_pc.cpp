@@ -199,7 +199,7 @@ void ExpectStrayCodesDrained(SimulatedLine& line) {
   PollingPc pc(line);
   pc.Run(50);
   pc.PollFor(1000);
-  for (const long stallMs : {0L, 1500L}) {
+  for (const long stallMs : {0L, 1200L}) {
     SCOPED_TRACE(stallMs == 0 ? "while polling" : "then a stall");
     line.AddStrayCode('A');
     line.AddStrayCode('A');
@@ -225,7 +225,7 @@ void ExpectRunAfterStopStartsAtOnce(PcLine& line) {
     pc.Pause(stopMs);
     pc.Run(20);
     const auto ticks = pc.PollFor(1500);
-    EXPECT_LE(FirstCode(ticks), stopMs < 1000 ? 0u : 3u) << CodesRead(ticks);
+    EXPECT_EQ(FirstCode(ticks), 0u) << CodesRead(ticks);
     EXPECT_TRUE(AtMostOneWaiting(ticks, 0));
     EXPECT_LE(EmptyTicks(ticks, 4), 1u) << CodesRead(ticks);
   }
@@ -283,6 +283,13 @@ void ExpectPowerUpCodeStartsTheExchange(PcLine& line, bool simulated) {
 }
 
 namespace {
+
+// Each tick as the bytes waiting and the code read ('-' for none).
+std::string Describe(const std::vector<Tick>& ticks) {
+  std::string text;
+  for (const Tick& tick : ticks) text += std::to_string(tick.waiting) + (tick.code ? *tick.code : '-') + ' ';
+  return text;
+}
 
 // Settles, checks, and says how the ticks after a mishap went: from the fifth
 // tick on at most one code waits, and from tick flowing on every tick reads a
@@ -389,7 +396,7 @@ void ExpectRandomMishapsHealed(PcLine& line, std::uint32_t seed, long totalMs, b
     EXPECT_TRUE(AtMostOneWaiting(calm, 4));
     // Long enough for the resends to bring back a code lost in the spell.
     if (calmMs >= 5000) {
-      EXPECT_LE(EmptyTicks(calm, calm.size() - 5), simulated ? 0u : 2u) << CodesRead(calm);
+      EXPECT_LE(EmptyTicks(calm, calm.size() - 5), simulated ? 0u : 2u) << Describe(calm);
     }
     if (::testing::Test::HasFailure()) return;  // the first spell that fails is the one to read
   }
