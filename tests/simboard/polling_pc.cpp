@@ -291,12 +291,17 @@ std::string Describe(const std::vector<Tick>& ticks) {
   return text;
 }
 
-// Settles, checks, and says how the ticks after a mishap went: from the fifth
-// tick on at most one code waits, and from tick flowing on every tick reads a
-// code (on a real clock one may miss).
+// The tick from which at most one code waits after a mishap: the fifth. On
+// a real clock on a busy machine the program's polls come late by more than
+// the few milliseconds the board's repair of an extra code relies on, and
+// each late one puts the repair off by a poll: there it gets a few more.
+std::size_t SettledBy(bool simulated) { return simulated ? 4 : 8; }
+
+// From SettledBy on at most one code waits, and from tick flowing on every
+// tick reads a code (on a real clock a few may miss).
 void ExpectHealed(const std::vector<Tick>& after, std::size_t flowing, bool simulated) {
-  EXPECT_TRUE(AtMostOneWaiting(after, 4));
-  EXPECT_LE(EmptyTicks(after, flowing), simulated ? 0u : 1u) << CodesRead(after);
+  EXPECT_TRUE(AtMostOneWaiting(after, SettledBy(simulated)));
+  EXPECT_LE(EmptyTicks(after, flowing), simulated ? 0u : 3u) << Describe(after);
 }
 
 }  // namespace
@@ -345,7 +350,7 @@ void ExpectMishapsHealed(PcLine& line, bool simulated) {
     SCOPED_TRACE(mishap.name);
     mishap.happen(pc, before.back().atMs);
     const auto after = pc.PollFor(2500);
-    ASSERT_GE(after.size(), 20u);
+    ASSERT_GE(after.size(), simulated ? 20u : 15u);
     ExpectHealed(after, mishap.flowing, simulated);
     before = after;
   }
@@ -393,7 +398,7 @@ void ExpectRandomMishapsHealed(PcLine& line, std::uint32_t seed, long totalMs, b
     const auto calm = pc.PollFor(calmMs);
     ASSERT_GE(calm.size(), 10u);
     worst = std::max(worst, calm[0].waiting);
-    EXPECT_TRUE(AtMostOneWaiting(calm, 4));
+    EXPECT_TRUE(AtMostOneWaiting(calm, SettledBy(simulated)));
     // Long enough for the resends to bring back a code lost in the spell.
     if (calmMs >= 5000) {
       EXPECT_LE(EmptyTicks(calm, calm.size() - 5), simulated ? 0u : 2u) << Describe(calm);
