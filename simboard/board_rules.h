@@ -35,7 +35,9 @@ uint16_t board_phase_ms(uint8_t speed);
  *   program) get the code after eight polls all the same.
  * - A missing code (a byte lost either way): after a second of silence the
  *   current code goes out again, and again after two and four seconds more;
- *   a resend replaces every code counted before it.
+ *   a resend replaces every code counted before it. A program that is merely
+ *   slow leaves no such silence: its polls come at most about 160 ms apart
+ *   even on a loaded machine.
  *
  * Limits: a program whose polls come more than 10 ms later than 100 ms apart
  * always finds the held answer waiting, so an extra code stays until its next

@@ -38,8 +38,11 @@ class DemoLine : public platform::InProcessLine {
   platform::ReadResult Read(std::span<std::uint8_t> buffer, TimePoint now);
 
   [[nodiscard]] const simboard::Board& Board() const { return board_; }
-  // Codes the board has sent that the program has not read.
-  [[nodiscard]] std::size_t Unread() const { return sent_.size(); }
+  // Codes the board has sent by now that the program has not read.
+  [[nodiscard]] std::size_t UnreadAt(TimePoint now) {
+    AdvanceTo(now);
+    return sent_.size();
+  }
 
  private:
   // Runs the board to at (never back), keeping what it sends.

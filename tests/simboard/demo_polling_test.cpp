@@ -59,7 +59,7 @@ TEST(DemoPolling, RunPressedWhilePollingLeavesNoCodeBehind) {
   polling.m_comm.SetMessageBoxHost(&boxes);
   polling.m_comm.m_strPort = "Com4";
   simboard::TimePoint now{};
-  const simboard::DemoLine* board = nullptr;
+  simboard::DemoLine* board = nullptr;
   polling.m_comm.SetComLine([&now, &board](platform::OpenFailure* failure) {
     if (board != nullptr) {
       if (failure != nullptr) *failure = platform::OpenFailure{platform::OpenError::InUse, EBUSY};
@@ -83,7 +83,7 @@ TEST(DemoPolling, RunPressedWhilePollingLeavesNoCodeBehind) {
       now += 100ms;
       ASSERT_NE(board, nullptr);
       if (tick >= 4) {
-        EXPECT_LE(board->Unread(), 1u) << "tick " << tick;
+        EXPECT_LE(board->UnreadAt(now), 1u) << "tick " << tick;
       }
       polling.OnTimer(kTickTimerId);
       if (tick >= 4) {

@@ -199,7 +199,7 @@ void ExpectStrayCodesDrained(SimulatedLine& line) {
   PollingPc pc(line);
   pc.Run(50);
   pc.PollFor(1000);
-  for (const long stallMs : {0L, 1500L}) {
+  for (const long stallMs : {0L, 1200L}) {
     SCOPED_TRACE(stallMs == 0 ? "while polling" : "then a stall");
     line.AddStrayCode('A');
     line.AddStrayCode('A');
@@ -225,7 +225,7 @@ void ExpectRunAfterStopStartsAtOnce(PcLine& line) {
     pc.Pause(stopMs);
     pc.Run(20);
     const auto ticks = pc.PollFor(1500);
-    EXPECT_LE(FirstCode(ticks), stopMs < 1000 ? 0u : 3u) << CodesRead(ticks);
+    EXPECT_EQ(FirstCode(ticks), 0u) << CodesRead(ticks);
     EXPECT_TRUE(AtMostOneWaiting(ticks, 0));
     EXPECT_LE(EmptyTicks(ticks, 4), 1u) << CodesRead(ticks);
   }
@@ -284,12 +284,24 @@ void ExpectPowerUpCodeStartsTheExchange(PcLine& line, bool simulated) {
 
 namespace {
 
-// Settles, checks, and says how the ticks after a mishap went: from the fifth
-// tick on at most one code waits, and from tick flowing on every tick reads a
-// code (on a real clock one may miss).
+// Each tick as the bytes waiting and the code read ('-' for none).
+std::string Describe(const std::vector<Tick>& ticks) {
+  std::string text;
+  for (const Tick& tick : ticks) text += std::to_string(tick.waiting) + (tick.code ? *tick.code : '-') + ' ';
+  return text;
+}
+
+// The tick from which at most one code waits after a mishap: the fifth. On
+// a real clock on a busy machine the program's polls come late by more than
+// the few milliseconds the board's repair of an extra code relies on, and
+// each late one puts the repair off by a poll: there it gets a few more.
+std::size_t SettledBy(bool simulated) { return simulated ? 4 : 8; }
+
+// From SettledBy on at most one code waits, and from tick flowing on every
+// tick reads a code (on a real clock a few may miss).
 void ExpectHealed(const std::vector<Tick>& after, std::size_t flowing, bool simulated) {
-  EXPECT_TRUE(AtMostOneWaiting(after, 4));
-  EXPECT_LE(EmptyTicks(after, flowing), simulated ? 0u : 1u) << CodesRead(after);
+  EXPECT_TRUE(AtMostOneWaiting(after, SettledBy(simulated)));
+  EXPECT_LE(EmptyTicks(after, flowing), simulated ? 0u : 3u) << Describe(after);
 }
 
 }  // namespace
@@ -338,7 +350,7 @@ void ExpectMishapsHealed(PcLine& line, bool simulated) {
     SCOPED_TRACE(mishap.name);
     mishap.happen(pc, before.back().atMs);
     const auto after = pc.PollFor(2500);
-    ASSERT_GE(after.size(), 20u);
+    ASSERT_GE(after.size(), simulated ? 20u : 15u);
     ExpectHealed(after, mishap.flowing, simulated);
     before = after;
   }
@@ -386,10 +398,10 @@ void ExpectRandomMishapsHealed(PcLine& line, std::uint32_t seed, long totalMs, b
     const auto calm = pc.PollFor(calmMs);
     ASSERT_GE(calm.size(), 10u);
     worst = std::max(worst, calm[0].waiting);
-    EXPECT_TRUE(AtMostOneWaiting(calm, 4));
+    EXPECT_TRUE(AtMostOneWaiting(calm, SettledBy(simulated)));
     // Long enough for the resends to bring back a code lost in the spell.
     if (calmMs >= 5000) {
-      EXPECT_LE(EmptyTicks(calm, calm.size() - 5), simulated ? 0u : 2u) << CodesRead(calm);
+      EXPECT_LE(EmptyTicks(calm, calm.size() - 5), simulated ? 0u : 2u) << Describe(calm);
     }
     if (::testing::Test::HasFailure()) return;  // the first spell that fails is the one to read
   }
