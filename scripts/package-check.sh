@@ -36,8 +36,9 @@ echo "== the board firmware =="
 hex=$scratch/usr/share/brindel/brindel-board.hex
 [[ -f $hex ]] || fail "no /usr/share/brindel/brindel-board.hex in the package"
 cmp -s "$hex" build-package/firmware/brindel-board.hex || fail "the packaged brindel-board.hex is not the one built"
-# Intel HEX: records only, ending with the end-of-file record.
-grep -qv '^:[0-9A-F]*$' "$hex" && fail "brindel-board.hex has lines that are not Intel HEX records"
+# Intel HEX (avr-objcopy ends its lines CR LF): records only, ending with the
+# end-of-file record.
+tr -d '\r' <"$hex" | grep -qv '^:[0-9A-F]*$' && fail "brindel-board.hex has lines that are not Intel HEX records"
 [[ $(tail -n 1 "$hex" | tr -d '\r') == ":00000001FF" ]] || fail "brindel-board.hex does not end with an end-of-file record"
 echo "/usr/share/brindel/brindel-board.hex: $(grep -c '' "$hex") records"
 
