@@ -26,9 +26,11 @@ uint16_t board_phase_ms(uint8_t speed);
  * again), a doubled byte or a resend that met a merely slow program all look
  * like answers. It repairs both ways instead:
  *
- * - An extra code: every answer is held back, to land just after the
- *   program's next poll has begun (its read waits 20 ms for a byte) or just
- *   before it. A byte that arrives while an answer is held came from a
+ * - An extra code: an answer to a byte that came as a poll began (its code
+ *   had been waiting) is held back 103 ms, to land just after the program's
+ *   next poll has begun, early in its 20 ms read wait; a byte that came
+ *   right after a code, from a read that waited, is answered at once. A
+ *   byte that arrives while an answer is held came from a
  *   program that read a code it was not counted as holding: it gets no code of
  *   its own, so the program holds one fewer. A backlog of n codes is gone
  *   after n polls. Bytes that keep coming though nothing goes out (no such
@@ -39,9 +41,11 @@ uint16_t board_phase_ms(uint8_t speed);
  *   slow leaves no such silence: its polls come at most about 160 ms apart
  *   even on a loaded machine.
  *
- * Limits: a program whose polls come more than 10 ms later than 100 ms apart
- * always finds the held answer waiting, so an extra code stays until its next
- * stall; three resends lost in a row leave the exchange silent until RUN. */
+ * Limits: a poll that comes more than 3 ms late finds the held answer
+ * waiting, so an extra code is not seen at that poll (a program whose polls
+ * are always that late keeps it until it stalls); a held answer that
+ * reaches the program after its read wait leaves that poll without a code;
+ * three resends lost in a row leave the exchange silent until RUN. */
 struct board_exchange {
   uint8_t owed;            /* codes sent and not yet answered */
   uint8_t heard;           /* a byte has arrived: silences count from now on */
