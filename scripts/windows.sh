@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Brindel for 64-bit Windows and tests it under Wine:
 # build-windows/brindel.exe, its installer and zip (each with the board
-# firmware, built first by avr-gcc in build-firmware/) with their SHA256SUMS,
+# firmware, built by avr-gcc beside the Windows compiler) with their SHA256SUMS,
 # then every Windows test (the core's, the window's under Xvfb, the installer's).
 # Usage: scripts/windows.sh [--no-tests | --packages]
 #   --no-tests  build everything, run nothing
@@ -17,16 +17,9 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 SOURCE_DATE_EPOCH=$(scripts/source-date-epoch.sh)
 export SOURCE_DATE_EPOCH
 
-# The downloads carry the board firmware. avr-gcc builds it, whatever the
-# host compiler: the firmware-only build, the same commands as a Linux build's.
-echo "== board firmware =="
-cmake --preset firmware >/dev/null
-cmake --build --preset firmware
-firmware_hex=(-DBRINDEL_FIRMWARE_HEX="$PWD/build-firmware/firmware/brindel-board.hex")
-
 echo "== windows build =="
 if [[ "${1:-}" == "--packages" ]]; then
-  cmake --preset windows -DBRINDEL_BUILD_TESTS=OFF "${firmware_hex[@]}" >/dev/null
+  cmake --preset windows -DBRINDEL_BUILD_TESTS=OFF >/dev/null
   cmake --build --preset windows -j"$jobs" --target brindel_packages
 else
   # The Linux build's simulated chip and firmware, when there is one (the test
@@ -39,7 +32,7 @@ else
     bootloaders=$(sed -n 's/^BRINDEL_\(OPTIBOOT\|OLD_BOOTLOADER\)_HEX:FILEPATH=\(.*\.hex\)$/\2/p' build/CMakeCache.txt | paste -sd';')
     board+=(-DBRINDEL_BOARD_BOOTLOADERS="$bootloaders")
   fi
-  cmake --preset windows -DBRINDEL_BUILD_TESTS=ON "${board[@]}" "${firmware_hex[@]}" >/dev/null
+  cmake --preset windows -DBRINDEL_BUILD_TESTS=ON "${board[@]}" >/dev/null
   # Also builds the installer and the zip (ui/win32/packaging.cmake).
   cmake --build --preset windows -j"$jobs"
 fi

@@ -7,11 +7,18 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
 #include "chip_rig.h"
+#include "program_board_dlg.h"
+#include "run_command.h"
 #include "window_rig.h"
 
 namespace brindel::test {
@@ -200,6 +207,64 @@ std::vector<UnoCase> UnoCases() {
 
 INSTANTIATE_TEST_SUITE_P(Bootloaders, UnoWindow, ::testing::ValuesIn(UnoCases()),
                          [](const auto& info) { return CaseName(info.param); });
+
+// A new Uno as it comes from the shop, blank: the window's menu entry puts the
+// firmware on it through its own bootloader, avrdude reads back exactly that
+// image, and RUN then moves the lamps.
+void PrintTo(const UnoBoot& boot, std::ostream* out) { *out << boot.name; }
+
+class BlankUno : public ::testing::TestWithParam<UnoBoot> {};
+
+TEST_P(BlankUno, TheMenuProgramsItAndRunMovesTheLamps) {
+  ChipRig chip({"--bootloader", GetParam().hex}, /*firmware=*/"");
+  ASSERT_FALSE(chip.SlavePath().empty());
+  WindowRig window;
+  window.MapCom4(chip.SlavePath());
+
+  std::optional<BoardJobView> result;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* progress = qobject_cast<CProgramBoardDlg*>(QApplication::activeModalWidget());
+    if (progress == nullptr || !progress->View().finished) return;
+    result = progress->View();
+    progress->m_button->click();  // Close, once it has finished
+  });
+  watch.start(20);
+  window.dlg->OnProgramBoard();  // the menu entry: back once the progress window is closed
+  watch.stop();
+  ASSERT_TRUE(result.has_value());
+  EXPECT_TRUE(result->succeeded) << result->result;
+  EXPECT_NE(result->result.find("Press RUN."), std::string::npos) << result->result;
+
+  // avrdude only fails to begin when a loaded machine simulates the chip too
+  // slowly; a read-back that differs is never tried again.
+  const int baud = std::string(GetParam().name) == "optiboot" ? 115200 : 57600;
+  CommandResult verified;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    verified = RunCommand({BRINDEL_AVRDUDE, "-p", "atmega328p", "-c", "arduino", "-P", chip.SlavePath(), "-b",
+                           std::to_string(baud), "-D", "-U", std::string("flash:v:") + BRINDEL_FIRMWARE_HEX + ":i"},
+                          /*withStderr=*/true);
+    if (verified.output.find("initialization failed") == std::string::npos) break;
+  }
+  EXPECT_EQ(verified.status, 0) << verified.output;
+  EXPECT_NE(verified.output.find("bytes of flash verified"), std::string::npos) << verified.output;
+
+  window.SetSlider(1);
+  std::vector<Display> shown;
+  window.ticks.afterTick = [&] {
+    if (window.Status() == "Target responding!") shown.push_back(window.Shown());
+  };
+  window.Run();
+  EXPECT_TRUE(window.WaitUntil([&] { return Changes(shown).size() >= 3; }, kUnderAsan ? 20000 : 10000))
+      << "the lamps stay dark after RUN";
+  window.ticks.afterTick = nullptr;
+  window.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bootloaders, BlankUno,
+                         ::testing::Values(UnoBoot{"optiboot", BRINDEL_OPTIBOOT_HEX},
+                                           UnoBoot{"old", BRINDEL_OLD_BOOTLOADER_HEX}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace brindel::test

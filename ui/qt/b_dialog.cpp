@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "background_placement.h"
 #include "bitmap_blit.h"
 
 namespace brindel {
@@ -24,31 +25,10 @@ int CBDialog::OnEraseBkgnd(QPainter& dc) {
 
   const int w = BitmapSize(m_bmpBackground).width();
   const int h = BitmapSize(m_bmpBackground).height();
-  switch (m_nBackgroundMode) {
-    case Tile:
-      // Each copy is a whole client-sized block; past the bitmap's edge it draws
-      // nothing, so the next column or row shows through.
-      if (H > 0) {
-        for (int y = 0; y < H; y += h) {
-          for (int x = 0; x < W; x += w) BitBlt(dc, x, y, W, H, m_bmpBackground, 0, 0);
-        }
-      }
-      break;
-    case Center: {
-      const int x = w < W ? (W - w) / 2 : 0;
-      const int y = h < H ? (H - h) / 2 : 0;
-      BitBlt(dc, x, y, W, H, m_bmpBackground, 0, 0);
-      break;
-    }
-    case Stretch:
-      StretchBlt(dc, 0, 0, W, H, m_bmpBackground, 0, 0, w, h);
-      break;
-    case TopLeft:
-      BitBlt(dc, 0, 0, w, h, m_bmpBackground, 0, 0);
-      break;
-    default:
-      break;
-  }
+  PlaceBackground(
+      m_nBackgroundMode, W, H, w, h,
+      [&](int x, int y, int width, int height) { BitBlt(dc, x, y, width, height, m_bmpBackground, 0, 0); },
+      [&] { StretchBlt(dc, 0, 0, W, H, m_bmpBackground, 0, 0, w, h); });
   return 1;
 }
 

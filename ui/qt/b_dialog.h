@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QPixmap>
 
+#include "background_placement.h"
+
 class QPainter;
 
 namespace brindel {
@@ -13,7 +15,7 @@ class CBDialog : public QDialog {
   Q_OBJECT
 
  public:
-  enum BackgroundMode { Tile = 0, Center = 1, Stretch = 2, TopLeft = 3 };
+  using enum brindel::BackgroundMode;  // Tile, Center, Stretch, TopLeft
 
   explicit CBDialog(QWidget* parent = nullptr);
 

@@ -16,6 +16,7 @@
 #include "drop_down_combo.h"
 #include "load_bitmap.h"
 #include "main_dialog_exchange.h"
+#include "main_dialog_start.h"
 #include "program_board_dlg.h"
 #include "programmer_job.h"
 #include "resource_paths.h"
@@ -192,27 +193,18 @@ void CBrindelDlg::UpdateData(bool saveAndValidate) {
 
 bool CBrindelDlg::OnInitDialog() {
   UpdateData(false);
-
-  setWindowIcon(m_hIcon);
-  m_staticStatus->setFont(StatusFont());
-
-  m_comboPort->setCurrentIndex(kDefaultPortIndex);
-  m_comm.m_strPort = std::string(kDefaultPortName);
-
-  m_nNoReplyTicks = 0;
-
-  m_sliderSpeed->setRange(kSpeedMin, kSpeedMax);
-  m_sliderSpeed->setValue(kInitialSpeed);
-
-  UpdateIndicators(kInitialStateCode);
-
-  m_nBackgroundMode = TopLeft;
-  m_bmpBackground = LoadBitmap(IDB_BACKGROUND, devicePixelRatioF());
-
+  StartMainDialog(*this);
   // The first tab stop takes the focus.
   if (QWidget* close = GetDlgItem(IDOK)) close->setFocus();
   return true;
 }
+
+void CBrindelDlg::SetWindowIcons() { setWindowIcon(m_hIcon); }
+void CBrindelDlg::SetStatusFont() { m_staticStatus->setFont(StatusFont()); }
+void CBrindelDlg::SelectPortEntry(int index) { m_comboPort->setCurrentIndex(index); }
+void CBrindelDlg::SetSpeedRange(int low, int high) { m_sliderSpeed->setRange(low, high); }
+void CBrindelDlg::SetSpeedPosition(int position) { m_sliderSpeed->setValue(position); }
+void CBrindelDlg::LoadBackground(int bitmapId) { m_bmpBackground = LoadBitmap(bitmapId, devicePixelRatioF()); }
 
 void CBrindelDlg::OnSelchangePort() { m_comm.m_strPort = m_portChoices.PortNameAt(m_comboPort->currentIndex()); }
 

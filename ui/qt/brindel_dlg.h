@@ -87,6 +87,14 @@ class CBrindelDlg : public CBDialog,
   QComboBox* m_comboPort = nullptr;
   QLabel* m_staticStatus = nullptr;
 
+  // The start steps' own operations (main_dialog_start.h runs them in order).
+  void SetWindowIcons();
+  void SetStatusFont();
+  void SelectPortEntry(int index);
+  void SetSpeedRange(int low, int high);
+  void SetSpeedPosition(int position);
+  void LoadBackground(int bitmapId);
+
  protected:
   void DoDataExchange(CDataExchange& dx);
   bool OnInitDialog();

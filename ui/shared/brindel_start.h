@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "demo_line.h"
+#include "programmer_job.h"
 
 namespace brindel {
 
@@ -44,7 +45,12 @@ class CBrindelAppBase {
   template <typename Dialog>
   void RunMainDialog() {
     Dialog dlg;
-    if (m_bDemo) dlg.m_comm.SetComLine(simboard::DemoLineSource());
+    if (m_bDemo) {
+      dlg.m_comm.SetComLine(simboard::DemoLineSource());
+      // The menu's programming goes where RUN goes: to the demo board, which
+      // has no bootloader to answer, not to a real port of that name.
+      dlg.SetBoardJobFactory(ProgrammerJobFactory(dlg.m_comm.SettingsFile(), simboard::DemoLineSource()));
+    }
     m_pMainWnd = &dlg;
     dlg.DoModal();  // OK or Cancel: either way the program ends
     m_pMainWnd = nullptr;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "background_placement.h"
+
 namespace brindel::win32 {
 namespace {
 
@@ -36,31 +38,12 @@ void DrawBackground(HDC dc, HBITMAP bitmap, int mode, int W, int H) {
   const int w = size.cx;
   const int h = size.cy;
 
-  switch (mode) {
-    case CBDialog::Tile:
-      // Each copy is a client-sized block: past the bitmap's edge lands what
-      // the copy finds there, and the next tile overdraws it.
-      if (H > 0 && w > 0 && h > 0) {
-        for (int y = 0; y < H; y += h) {
-          for (int x = 0; x < W; x += w) ::BitBlt(dc, x, y, W, H, memory.get(), 0, 0, SRCCOPY);
-        }
-      }
-      break;
-    case CBDialog::Center: {
-      const int x = w < W ? (W - w) / 2 : 0;
-      const int y = h < H ? (H - h) / 2 : 0;
-      ::BitBlt(dc, x, y, W, H, memory.get(), 0, 0, SRCCOPY);
-      break;
-    }
-    case CBDialog::Stretch:
-      ::StretchBlt(dc, 0, 0, W, H, memory.get(), 0, 0, w, h, SRCCOPY);
-      break;
-    case CBDialog::TopLeft:
-      ::BitBlt(dc, 0, 0, w, h, memory.get(), 0, 0, SRCCOPY);
-      break;
-    default:
-      break;
-  }
+  PlaceBackground(
+      mode, W, H, w, h,
+      [&](int x, int y, int width, int height) {
+        ::BitBlt(dc, x, y, width, height, memory.get(), 0, 0, SRCCOPY);
+      },
+      [&] { ::StretchBlt(dc, 0, 0, W, H, memory.get(), 0, 0, w, h, SRCCOPY); });
 }
 
 }  // namespace brindel::win32

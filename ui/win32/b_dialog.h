@@ -2,6 +2,7 @@
 // or at the top-left corner.
 #pragma once
 
+#include "background_placement.h"
 #include "dialog_base.h"
 #include "gdi_handles.h"
 
@@ -9,7 +10,7 @@ namespace brindel::win32 {
 
 class CBDialog : public CDialog {
  public:
-  enum BackgroundMode : int { Tile = 0, Center = 1, Stretch = 2, TopLeft = 3 };
+  using enum brindel::BackgroundMode;  // Tile, Center, Stretch, TopLeft
 
   using CDialog::CDialog;
 

@@ -13,6 +13,7 @@
 #include "dpi_scaling.h"
 #include "indicator_pictures.h"
 #include "main_dialog_exchange.h"
+#include "main_dialog_start.h"
 #include "port_combo.h"
 #include "port_list.h"
 #include "program_board_dlg.h"
@@ -169,27 +170,9 @@ void CBrindelDlg::DoDataExchange(bool saveAndValidate) {
 
 BOOL CBrindelDlg::OnInitDialog() {
   CBDialog::OnInitDialog();
-
-  ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
-  ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+  StartMainDialog(*this);
 
   const int dpi = WindowDpi(m_hWnd);
-  m_fontStatus = CreatePointFont(kStatusPointSizeTenths, kStatusFontFace, dpi);
-  ::SendMessageW(m_staticStatus, WM_SETFONT, reinterpret_cast<WPARAM>(m_fontStatus.get()), TRUE);
-
-  ::SendMessageW(m_comboPort, CB_SETCURSEL, kDefaultPortIndex, 0);
-  m_comm.m_strPort = std::string(kDefaultPortName);
-
-  m_nNoReplyTicks = 0;
-
-  ::SendMessageW(m_sliderSpeed, TBM_SETRANGE, FALSE, MAKELPARAM(kSpeedMin, kSpeedMax));
-  ::SendMessageW(m_sliderSpeed, TBM_SETPOS, TRUE, kInitialSpeed);
-
-  UpdateIndicators(kInitialStateCode);
-
-  m_nBackgroundMode = TopLeft;
-  m_bmpBackground = LoadBitmapForDpi(::GetModuleHandleW(nullptr), IDB_BACKGROUND, dpi);
-
   NamePictures();
   TakeOverDpiChanges(m_hWnd);
   ShowPicturesAtDpi(dpi);
@@ -199,6 +182,28 @@ BOOL CBrindelDlg::OnInitDialog() {
   m_stopHelp.Set(GetDlgItem(IDC_STOP), std::string(kStopHelp));
   m_keyHook = std::make_shared<KeyHook>(this);
   return TRUE;
+}
+
+void CBrindelDlg::SetWindowIcons() {
+  ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+  ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+}
+
+void CBrindelDlg::SetStatusFont() {
+  m_fontStatus = CreatePointFont(kStatusPointSizeTenths, kStatusFontFace, WindowDpi(m_hWnd));
+  ::SendMessageW(m_staticStatus, WM_SETFONT, reinterpret_cast<WPARAM>(m_fontStatus.get()), TRUE);
+}
+
+void CBrindelDlg::SelectPortEntry(int index) { ::SendMessageW(m_comboPort, CB_SETCURSEL, index, 0); }
+
+void CBrindelDlg::SetSpeedRange(int low, int high) {
+  ::SendMessageW(m_sliderSpeed, TBM_SETRANGE, FALSE, MAKELPARAM(low, high));
+}
+
+void CBrindelDlg::SetSpeedPosition(int position) { ::SendMessageW(m_sliderSpeed, TBM_SETPOS, TRUE, position); }
+
+void CBrindelDlg::LoadBackground(int bitmapId) {
+  m_bmpBackground = LoadBitmapForDpi(::GetModuleHandleW(nullptr), bitmapId, WindowDpi(m_hWnd));
 }
 
 void CBrindelDlg::ClickButton(int controlId) { ::SendMessageW(GetDlgItem(controlId), BM_CLICK, 0, 0); }

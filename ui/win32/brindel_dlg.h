@@ -57,6 +57,14 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   HWND m_comboPort = nullptr;
   HWND m_staticStatus = nullptr;
 
+  // The start steps' own operations (main_dialog_start.h runs them in order).
+  void SetWindowIcons();
+  void SetStatusFont();
+  void SelectPortEntry(int index);
+  void SetSpeedRange(int low, int high);
+  void SetSpeedPosition(int position);
+  void LoadBackground(int bitmapId);
+
  protected:
   const MessageMap* GetMessageMap() const override;
   void DoDataExchange(bool saveAndValidate) override;

@@ -46,6 +46,7 @@ class CDialog {
   // Pushes the members into the controls (false) or reads them back (true).
   void UpdateData(bool saveAndValidate);
 
+  [[nodiscard]] HWND GetSafeHwnd() const { return m_hWnd; }
   [[nodiscard]] HWND GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
 
  protected:

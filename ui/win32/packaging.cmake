@@ -10,16 +10,8 @@ set(BRINDEL_EXE $<TARGET_FILE:brindel>)
 set(BRINDEL_INSTALLER ${CMAKE_BINARY_DIR}/brindel-${PROJECT_VERSION}-setup.exe)
 set(BRINDEL_ZIP ${CMAKE_BINARY_DIR}/brindel-${PROJECT_VERSION}-win64.zip)
 
-# The firmware is built by avr-gcc, not by the Windows compiler: scripts/windows.sh
-# builds it with the "firmware" preset and names the .hex here. Without it the
-# downloads are not built, rather than built without the firmware.
-set(BRINDEL_FIRMWARE_HEX "" CACHE FILEPATH "brindel-board.hex for the installer and zip (preset \"firmware\")")
-if(NOT EXISTS "${BRINDEL_FIRMWARE_HEX}")
-  message(WARNING "No board firmware (BRINDEL_FIRMWARE_HEX): the installer and zip are not built. "
-                  "Build it with: cmake --preset firmware && cmake --build --preset firmware, "
-                  "then give -DBRINDEL_FIRMWARE_HEX=<source>/build-firmware/firmware/brindel-board.hex")
-  return()
-endif()
+# The firmware comes from this build's firmware/ (avr-gcc beside the Windows
+# compiler): the same .hex that brindel.exe carries inside.
 
 # Settings > Apps shows the publisher and web address the AppStream file gives.
 file(STRINGS ${BRINDEL_RES_DIR}/io.github.brindel.Brindel.metainfo.xml _brindel_metainfo
