@@ -46,7 +46,8 @@ class Chip:
 
     def __init__(self, board_sim, firmware, prefix, log_path, bootloader=None):
         boot = ["--bootloader", bootloader] if bootloader else []
-        self.process = subprocess.Popen([board_sim, "--log", log_path] + boot + [firmware],
+        image = [firmware] if firmware else []  # none: a blank chip, as an Uno may come
+        self.process = subprocess.Popen([board_sim, "--log", log_path] + boot + image,
                                         stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
         self.path = self.process.stdout.readline().strip()
         if not self.path.startswith("/dev/pts/"):
@@ -182,11 +183,69 @@ def run_uno(args, wine, chip, workdir, name):
     win.wait_exit(program)
 
 
+def program_blank_uno(args, wine, chip, workdir, name):
+    """brindel.exe --program-board COM5 on a blank Uno: the progress window
+    alone writes the firmware through the bootloader, says so only once the
+    read-back matched, ends with status 0; avrdude then reads the firmware
+    back, and a RUN in the window lights the lamps."""
+    program = wine.start(args.exe, ["--program-board", "COM%d" % (COM_INDEX + 1)], workdir)
+    end = time.monotonic() + 120
+    fields = {}
+    while time.monotonic() < end:
+        status, out, errors = wine.run_with_errors(args.probe, ["progress"])
+        if status == 3:
+            raise win.Failure("%s: the progress window does not answer: %s" % (name, errors.strip()))
+        if status == 0:
+            fields = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+            if fields.get("button") == "Close":
+                break
+        time.sleep(0.3)
+    win.check(fields.get("button") == "Close", "%s: programming did not end; last %r" % (name, fields))
+    result = fields.get("result", "")
+    win.check(result.startswith("The board on COM5 is programmed") and "Press RUN." in result,
+              "%s: result %r" % (name, result))
+    wine.run(args.probe, ["progress-button"])
+    win.check(win.wait_exit(program, 20) == 0, "%s: a board programmed ended with a status other than 0" % name)
+    print("%s: %s" % (name, result.replace("|", " ")))
+
+    if args.avrdude and args.firmware_hex:
+        baud = "57600" if "ATmegaBOOT" in name else "115200"
+        for _ in range(3):  # only a start that fell out of step is tried again
+            verify = subprocess.run([args.avrdude, "-p", "atmega328p", "-c", "arduino", "-P", chip.path, "-b", baud,
+                                     "-D", "-U", "flash:v:%s:i" % args.firmware_hex],
+                                    capture_output=True, text=True, timeout=120)
+            if "initialization failed" not in verify.stderr:
+                break
+        win.check(verify.returncode == 0 and "bytes of flash verified" in verify.stderr,
+                  "%s: avrdude did not read the firmware back: %s" % (name, verify.stderr[-400:]))
+        print("%s: avrdude read the firmware back" % name)
+
+    window = win.Window(wine, args.probe)
+    program = wine.start(args.exe, [], workdir)
+    window.wait()
+    window.call("select", str(COM_INDEX))
+    window.call("click", str(win.RUN))
+    lit = {win.GREEN, win.AMBER, win.RED}
+    end = time.monotonic() + UNO_START_S
+    status, shown = "", set()
+    while time.monotonic() < end and not (status == "Target responding!" and shown & lit):
+        status, shown, _, _ = window.state()
+    win.check(status == "Target responding!" and shown & lit,
+              "%s: no lamp lit after RUN on the board just programmed (status %r)" % (name, status))
+    window.call("click", str(win.STOP))
+    window.call("key", "esc")
+    win.wait_exit(program)
+
+
 def main():
     parser = win.window_test_arguments()
     parser.add_argument("--board-sim", required=True)
     parser.add_argument("--firmware", required=True)
     parser.add_argument("--bootloader")
+    parser.add_argument("--program-blank", action="store_true",
+                        help="a blank Uno (needs --bootloader), programmed by brindel.exe --program-board")
+    parser.add_argument("--avrdude")
+    parser.add_argument("--firmware-hex")
     args = win.parse_with_a_display(parser, "chip_wine_test")
     if args is None:
         return 2
@@ -196,9 +255,14 @@ def main():
     workdir = tempfile.mkdtemp(prefix="brindel-chip-wine-")
     chip = None
     try:
-        chip = Chip(args.board_sim, args.firmware, wine.prefix, os.path.join(workdir, "chip.log"), args.bootloader)
+        firmware = None if args.program_blank else args.firmware
+        chip = Chip(args.board_sim, firmware, wine.prefix, os.path.join(workdir, "chip.log"), args.bootloader)
         started = time.monotonic()
-        if args.bootloader:
+        if args.program_blank:
+            name = os.path.basename(args.bootloader)
+            program_blank_uno(args, wine, chip, workdir, name)
+            print("PASS brindel.exe programs a blank Uno with %s (%.1f s)" % (name, time.monotonic() - started))
+        elif args.bootloader:
             name = os.path.basename(args.bootloader)
             run_uno(args, wine, chip, workdir, name)
             print("PASS lamps start by themselves on an Uno with %s (%.1f s)" % (name, time.monotonic() - started))
