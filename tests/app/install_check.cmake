@@ -15,11 +15,15 @@ set(installed_root ${ROOT}${prefix})
 
 # Both programs side by side (--demo finds the board beside itself), their
 # manual pages, the metadata software centres read, the licence statement
-# and README under the package's lower-case name. No test program, no chip
-# simulator or firmware, nothing only a Debian package carries.
+# and README under the package's lower-case name, the board firmware as data
+# (for avrdude; the program carries its own copy) and the udev rule that lets
+# the person at the desk open a USB board. No test program, no chip simulator,
+# nothing only a Debian package carries.
 set(expected
     bin/brindel
     bin/brindel-target
+    lib/udev/rules.d/60-brindel-serial.rules
+    share/brindel/brindel-board.hex
     share/applications/brindel.desktop
     share/doc/brindel/README.md.gz
     share/doc/brindel/copyright
