@@ -189,8 +189,9 @@ void ExpectStallsAbsorbed(PcLine& line, bool simulated) {
     const auto after = pc.PollFor(2500);
     ASSERT_GE(after.size(), 10u);
     EXPECT_EQ(after[0].waiting, stall.held);
-    // Each poll drains one, with no tick left empty.
-    EXPECT_TRUE(AtMostOneWaiting(after, simulated ? stall.held - 1 : stall.held + 1));
+    // Each poll drains one, with no tick left empty. In real time a poll that
+    // comes a few milliseconds late misses one repair: a tick more allowed.
+    EXPECT_TRUE(AtMostOneWaiting(after, simulated ? stall.held - 1 : stall.held + 2));
     EXPECT_LE(EmptyTicks(after, 0), simulated ? 0u : 2u) << CodesRead(after);
   }
 }
