@@ -118,7 +118,7 @@ check_mode() {
   # The size in KiB of what was installed.
   local size_kib installed_kib
   size_kib=$(( $(reg_value "$key" EstimatedSize) ))
-  installed_kib=$(( $(cat "$install_dir"/*.exe | wc -c) / 1024 ))
+  installed_kib=$(( $(cat "$install_dir"/*.exe "$install_dir"/*.hex | wc -c) / 1024 ))
   (( size_kib >= installed_kib && size_kib <= installed_kib + 2 )) \
     || fail "EstimatedSize $size_kib KiB, installed $installed_kib KiB"
 
