@@ -101,6 +101,7 @@ TEST(BrindelApp, EndsWithStatusZeroWhicheverWayTheDialogCloses) {
       ++steps;
       mainWnd = app.m_pMainWnd;
       EXPECT_EQ(mainWnd, &dlg);
+      EXPECT_EQ(dlg.windowTitle(), "Brindel") << "with a board, the template's caption";
       c.close(dlg);
     });
     EXPECT_EQ(status, 0);
@@ -134,8 +135,10 @@ TEST(BrindelApp, DemoCyclesTheLampsWithTheBoardInsideTheProgram) {
   std::set<std::string> lampsSeen;
   std::set<std::string> statusSeen;
   bool running = false;
+  std::string caption;
   const int status = RunDriven(app, [&](CBrindelDlg& dlg) {
     if (!running) {
+      caption = dlg.windowTitle().toStdString();
       dlg.m_sliderSpeed->setValue(10);  // 400 ms phases
       Click(dlg, IDC_RUN);
       running = true;
@@ -149,6 +152,7 @@ TEST(BrindelApp, DemoCyclesTheLampsWithTheBoardInsideTheProgram) {
   });
 
   EXPECT_EQ(status, 0);
+  EXPECT_EQ(caption, "Brindel \u2014 demo board") << "no board is connected, and it says so";
   EXPECT_EQ(lampsSeen, (std::set<std::string>{"red", "amber", "green"}));
   EXPECT_TRUE(statusSeen.contains("Target responding!"));
   EXPECT_TRUE(test::ChildrenNamed(::getpid(), "brindel-target").empty()) << "no board program is needed";

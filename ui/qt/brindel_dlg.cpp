@@ -199,12 +199,30 @@ bool CBrindelDlg::OnInitDialog() {
   return true;
 }
 
-void CBrindelDlg::SetWindowIcons() { setWindowIcon(m_hIcon); }
-void CBrindelDlg::SetStatusFont() { m_staticStatus->setFont(StatusFont()); }
-void CBrindelDlg::SelectPortEntry(int index) { m_comboPort->setCurrentIndex(index); }
-void CBrindelDlg::SetSpeedRange(int low, int high) { m_sliderSpeed->setRange(low, high); }
-void CBrindelDlg::SetSpeedPosition(int position) { m_sliderSpeed->setValue(position); }
-void CBrindelDlg::LoadBackground(int bitmapId) { m_bmpBackground = LoadBitmap(bitmapId, devicePixelRatioF()); }
+void CBrindelDlg::SetCaption(std::string_view caption) { setWindowTitle(Text(caption)); }
+
+void CBrindelDlg::TakeStartStep(const StartStep& step) {
+  switch (step.kind) {
+    case StartStep::Kind::WindowIcons:
+      setWindowIcon(m_hIcon);
+      break;
+    case StartStep::Kind::StatusFont:
+      m_staticStatus->setFont(StatusFont());
+      break;
+    case StartStep::Kind::PortEntry:
+      m_comboPort->setCurrentIndex(step.first);
+      break;
+    case StartStep::Kind::SpeedRange:
+      m_sliderSpeed->setRange(step.first, step.second);
+      break;
+    case StartStep::Kind::SpeedPosition:
+      m_sliderSpeed->setValue(step.first);
+      break;
+    case StartStep::Kind::Background:
+      m_bmpBackground = LoadBitmap(step.first, devicePixelRatioF());
+      break;
+  }
+}
 
 void CBrindelDlg::OnSelchangePort() { m_comm.m_strPort = m_portChoices.PortNameAt(m_comboPort->currentIndex()); }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QIcon>
@@ -25,6 +26,8 @@ class QLabel;
 class QSlider;
 
 namespace brindel {
+
+struct StartStep;
 
 class CBrindelDlg : public CBDialog,
                     private PollingHost,
@@ -48,6 +51,9 @@ class CBrindelDlg : public CBDialog,
 
   // Shows a state code on the indicators; invalid codes change nothing.
   void UpdateIndicators(signed char code);
+
+  // Replaces the template's caption ("Brindel").
+  void SetCaption(std::string_view caption);
 
   // The window's timer ends with the window, as the platform's does.
   void done(int result) override;
@@ -87,13 +93,8 @@ class CBrindelDlg : public CBDialog,
   QComboBox* m_comboPort = nullptr;
   QLabel* m_staticStatus = nullptr;
 
-  // The start steps' own operations (main_dialog_start.h runs them in order).
-  void SetWindowIcons();
-  void SetStatusFont();
-  void SelectPortEntry(int index);
-  void SetSpeedRange(int low, int high);
-  void SetSpeedPosition(int position);
-  void LoadBackground(int bitmapId);
+  // One of the start steps (main_dialog_start.h takes them in order).
+  void TakeStartStep(const StartStep& step);
 
  protected:
   void DoDataExchange(CDataExchange& dx);

@@ -9,6 +9,7 @@
 #include "command_line.h"
 #include "demo_line.h"
 #include "programmer_job.h"
+#include "window_caption.h"
 
 namespace brindel {
 
@@ -50,6 +51,7 @@ class CBrindelAppBase {
       // The menu's programming goes where RUN goes: to the demo board, which
       // has no bootloader to answer, not to a real port of that name.
       dlg.SetBoardJobFactory(ProgrammerJobFactory(dlg.m_comm.SettingsFile(), simboard::DemoLineSource()));
+      dlg.SetCaption(kDemoCaption);
     }
     m_pMainWnd = &dlg;
     dlg.DoModal();  // OK or Cancel: either way the program ends

@@ -171,6 +171,7 @@ void CBrindelDlg::DoDataExchange(bool saveAndValidate) {
 BOOL CBrindelDlg::OnInitDialog() {
   CBDialog::OnInitDialog();
   StartMainDialog(*this);
+  if (!m_strCaption.empty()) ::SetWindowTextW(m_hWnd, WideText(m_strCaption).c_str());
 
   const int dpi = WindowDpi(m_hWnd);
   NamePictures();
@@ -184,26 +185,34 @@ BOOL CBrindelDlg::OnInitDialog() {
   return TRUE;
 }
 
-void CBrindelDlg::SetWindowIcons() {
-  ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
-  ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+void CBrindelDlg::SetCaption(std::string_view caption) {
+  m_strCaption = std::string(caption);
+  if (m_hWnd != nullptr) ::SetWindowTextW(m_hWnd, WideText(m_strCaption).c_str());
 }
 
-void CBrindelDlg::SetStatusFont() {
-  m_fontStatus = CreatePointFont(kStatusPointSizeTenths, kStatusFontFace, WindowDpi(m_hWnd));
-  ::SendMessageW(m_staticStatus, WM_SETFONT, reinterpret_cast<WPARAM>(m_fontStatus.get()), TRUE);
-}
-
-void CBrindelDlg::SelectPortEntry(int index) { ::SendMessageW(m_comboPort, CB_SETCURSEL, index, 0); }
-
-void CBrindelDlg::SetSpeedRange(int low, int high) {
-  ::SendMessageW(m_sliderSpeed, TBM_SETRANGE, FALSE, MAKELPARAM(low, high));
-}
-
-void CBrindelDlg::SetSpeedPosition(int position) { ::SendMessageW(m_sliderSpeed, TBM_SETPOS, TRUE, position); }
-
-void CBrindelDlg::LoadBackground(int bitmapId) {
-  m_bmpBackground = LoadBitmapForDpi(::GetModuleHandleW(nullptr), bitmapId, WindowDpi(m_hWnd));
+void CBrindelDlg::TakeStartStep(const StartStep& step) {
+  switch (step.kind) {
+    case StartStep::Kind::WindowIcons:
+      ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+      ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+      break;
+    case StartStep::Kind::StatusFont:
+      m_fontStatus = CreatePointFont(kStatusPointSizeTenths, kStatusFontFace, WindowDpi(m_hWnd));
+      ::SendMessageW(m_staticStatus, WM_SETFONT, reinterpret_cast<WPARAM>(m_fontStatus.get()), TRUE);
+      break;
+    case StartStep::Kind::PortEntry:
+      ::SendMessageW(m_comboPort, CB_SETCURSEL, step.first, 0);
+      break;
+    case StartStep::Kind::SpeedRange:
+      ::SendMessageW(m_sliderSpeed, TBM_SETRANGE, FALSE, MAKELPARAM(step.first, step.second));
+      break;
+    case StartStep::Kind::SpeedPosition:
+      ::SendMessageW(m_sliderSpeed, TBM_SETPOS, TRUE, step.first);
+      break;
+    case StartStep::Kind::Background:
+      m_bmpBackground = LoadBitmapForDpi(::GetModuleHandleW(nullptr), step.first, WindowDpi(m_hWnd));
+      break;
+  }
 }
 
 void CBrindelDlg::ClickButton(int controlId) { ::SendMessageW(GetDlgItem(controlId), BM_CLICK, 0, 0); }

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "accessible_text.h"
@@ -16,6 +17,10 @@
 #include "port_choices.h"
 #include "target_polling.h"
 
+namespace brindel {
+struct StartStep;
+}  // namespace brindel
+
 namespace brindel::win32 {
 
 class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost, public TargetPolling {
@@ -24,6 +29,9 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
 
   // Shows a state code on the indicators; invalid codes change nothing.
   void UpdateIndicators(signed char code);
+
+  // Replaces the template's caption ("Brindel"), now or when the window opens.
+  void SetCaption(std::string_view caption);
 
   // The phase shown, in words ("Red lamp, walk"), as screen readers get it.
   [[nodiscard]] const std::string& PhaseText() const { return m_phase.Text(); }
@@ -57,13 +65,8 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   HWND m_comboPort = nullptr;
   HWND m_staticStatus = nullptr;
 
-  // The start steps' own operations (main_dialog_start.h runs them in order).
-  void SetWindowIcons();
-  void SetStatusFont();
-  void SelectPortEntry(int index);
-  void SetSpeedRange(int low, int high);
-  void SetSpeedPosition(int position);
-  void LoadBackground(int bitmapId);
+  // One of the start steps (main_dialog_start.h takes them in order).
+  void TakeStartStep(const StartStep& step);
 
  protected:
   const MessageMap* GetMessageMap() const override;
@@ -112,6 +115,7 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   struct KeyHook;
   std::shared_ptr<KeyHook> m_keyHook;
   PortChoices m_portChoices;  // what the port list's items stand for
+  std::string m_strCaption;   // the caption to show instead of the template's, if any
 };
 
 }  // namespace brindel::win32

@@ -1,6 +1,6 @@
 // Looks at and drives a running brindel.exe from outside, as a user would:
 // run under the same Wine session by the window test.
-//   window_probe wait            waits for the window, prints its frame and client size
+//   window_probe wait            waits for the window, prints its frame, client size and caption
 //   window_probe state           prints "status=<text>" and "shown=<IDs of visible pictures>"
 //   window_probe click ID        clicks a button (posted, so a box it opens cannot block us)
 //   window_probe slider N        moves the speed slider
@@ -71,7 +71,34 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-HWND FindBrindel() { return ::FindWindowW(L"#32770", L"Brindel"); }
+// The main window by its port list and RUN, whatever its caption says
+// ("Brindel", or the demo's): message boxes are dialogs captioned "Brindel"
+// too. (EnumWindows: FindWindowEx's walk does not end under Wine.)
+HWND FindBrindel() {
+  HWND found = nullptr;
+  ::EnumWindows(
+      [](HWND w, LPARAM param) -> BOOL {
+        std::array<wchar_t, 64> className{};
+        ::GetClassNameW(w, className.data(), static_cast<int>(className.size()));
+        if (std::wcscmp(className.data(), L"#32770") != 0 || ::GetDlgItem(w, brindel::IDC_PORT) == nullptr ||
+            ::GetDlgItem(w, brindel::IDC_RUN) == nullptr) {
+          return TRUE;
+        }
+        *reinterpret_cast<HWND*>(param) = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// A window's caption as UTF-8.
+std::string Caption(HWND window) {
+  std::array<wchar_t, 256> text{};
+  ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+  std::array<char, 1024> utf8{};
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
+  return utf8.data();
+}
 
 HWND WaitForBrindel() {
   for (int waited = 0; waited < kWaitMs; waited += 50) {
@@ -93,8 +120,8 @@ int PrintWindow(HWND dlg) {
   RECT client{};
   ::GetWindowRect(dlg, &frame);
   ::GetClientRect(dlg, &client);
-  std::printf("frame=%ld,%ld,%ld,%ld\nclient=%ldx%ld\n", frame.left, frame.top, frame.right - frame.left,
-              frame.bottom - frame.top, client.right, client.bottom);
+  std::printf("frame=%ld,%ld,%ld,%ld\nclient=%ldx%ld\ncaption=%s\n", frame.left, frame.top,
+              frame.right - frame.left, frame.bottom - frame.top, client.right, client.bottom, Caption(dlg).c_str());
   return 0;
 }
 

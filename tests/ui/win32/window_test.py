@@ -92,7 +92,7 @@ class Wine:
 
     def run_with_errors(self, exe, args, timeout=30):
         done = subprocess.run(["wine", exe] + args, env=self.env, stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=timeout)
+                              capture_output=True, encoding="utf-8", errors="replace", timeout=timeout)
         return done.returncode, done.stdout.replace("\r", ""), done.stderr.replace("\r", "")
 
 
@@ -299,6 +299,7 @@ def case_start_state(ctx):
     program = ctx.start([])
     frame = ctx.window.wait()
     check(frame["client"] == "524x496", "client area %s, expected 524x496" % frame["client"])
+    check(frame["caption"] == "Brindel", "caption %r at start" % frame["caption"])
     status, shown, speed, port = ctx.window.state()
     check(status == "", "status %r at start" % status)
     check(shown == SHOWN["A"], "pictures at start: %r" % shown)
@@ -374,9 +375,10 @@ def case_settings_file(ctx):
 
 
 def case_demo(ctx):
-    """--demo: RUN makes the lamps cycle with no port at all."""
+    """--demo: the caption says so, and RUN makes the lamps cycle with no port at all."""
     program = ctx.start(["--demo"])
-    ctx.window.wait()
+    caption = ctx.window.wait()["caption"]
+    check(caption == "Brindel \u2014 demo board", "the demo's caption is %r" % caption)
     ctx.window.call("click", str(RUN))
     ctx.window.wait_for(status="Target responding!", timeout=10)
     seen = set()
