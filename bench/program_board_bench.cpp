@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "bootloaders.h"
 
 namespace brindel::bench {
 namespace {
 
-struct Bootloader {
-  const char* name;
-  const char* hex;
-  int baud;
-};
+using test::Bootloader;
 
 struct Tool {
   const char* name;
@@ -54,15 +51,14 @@ double TimeOne(const Bootloader& boot, bool avrdude) {
 int main(int argc, char** argv) {
   using namespace brindel::bench;
   const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
-  const Bootloader bootloaders[] = {{"optiboot (115200 baud)", OPTIBOOT_HEX, 115200},
-                                    {"ATmegaBOOT (57600 baud)", OLD_BOOTLOADER_HEX, 57600}};
   Table table({"bootloader", "program", "median (s)", "fastest (s)", "slowest (s)", "failed runs"});
-  for (const Bootloader& boot : bootloaders) {
+  for (const Bootloader& boot : brindel::test::kBootloaders) {
+    const std::string title = std::string(boot.title) + " (" + std::to_string(boot.baud) + " baud)";
     Tool tools[] = {{"brindel --program-board", {}}, {"avrdude -D -U flash:w (writes and verifies)", {}}};
     for (int run = 0; run < runs; ++run) {
       for (int which = 0; which < 2; ++which) {
         const double seconds = TimeOne(boot, which == 1);
-        std::fprintf(stderr, "%s, %s, run %d: %.3f s\n", boot.name, tools[which].name, run + 1, seconds);
+        std::fprintf(stderr, "%s, %s, run %d: %.3f s\n", title.c_str(), tools[which].name, run + 1, seconds);
         if (seconds < 0)
           ++tools[which].failures;
         else
@@ -71,10 +67,10 @@ int main(int argc, char** argv) {
     }
     for (const Tool& tool : tools) {
       if (tool.seconds.empty()) {
-        table.Row({boot.name, tool.name, "-", "-", "-", std::to_string(tool.failures)});
+        table.Row({title, tool.name, "-", "-", "-", std::to_string(tool.failures)});
         continue;
       }
-      table.Row({boot.name, tool.name, Fixed(Quantile(tool.seconds, 0.5), 2), Fixed(Quantile(tool.seconds, 0.0), 2),
+      table.Row({title, tool.name, Fixed(Quantile(tool.seconds, 0.5), 2), Fixed(Quantile(tool.seconds, 0.0), 2),
                  Fixed(Quantile(tool.seconds, 1.0), 2), std::to_string(tool.failures)});
     }
   }

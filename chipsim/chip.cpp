@@ -46,18 +46,18 @@ struct FirmwareImage {
 };
 
 // The boot section is at most 4 KiB, at the top of the 32 KiB flash.
-constexpr std::uint32_t kFlashBytes = 0x8000;
+using programmer::kFlashBytes;
 constexpr std::uint32_t kLargestBootSection = 0x1000;
 
 // Writes the image into the flash. Bytes past its end are left out with a
 // note: the chip has no flash there, and a programmer refuses them. (Debian's
 // Optiboot build is 20 bytes too long; its code there is never reached on a
 // chip, whose program counter wraps round to 0.)
-void LoadImage(avr_t* avr, const FlashImage& image, const std::string& path) {
+void LoadImage(avr_t* avr, const programmer::HexImage& image, const std::string& path) {
   std::size_t leftOut = 0;
-  for (const FlashBlock& block : image.blocks) {
+  for (const programmer::HexBlock& block : image.blocks) {
     for (std::size_t i = 0; i < block.bytes.size(); ++i) {
-      const std::uint32_t address = block.address + static_cast<std::uint32_t>(i);
+      const std::uint64_t address = std::uint64_t{block.address} + i;
       if (address < kFlashBytes) {
         avr->flash[address] = block.bytes[i];
       } else {
@@ -81,7 +81,7 @@ AvrPtr LoadChip(const std::string& firmwarePath, const std::string& bootloaderPa
       return {};
     }
   }
-  std::optional<FlashImage> boot;
+  std::optional<programmer::HexImage> boot;
   if (!bootloaderPath.empty()) {
     boot = ReadIntelHexFile(bootloaderPath, error);
     if (!boot) return {};

@@ -19,19 +19,10 @@
 #include <vector>
 
 #include "comm_device.h"
+#include "intel_hex.h"
 #include "serial_comm.h"
 
 namespace brindel::programmer {
-
-// Flash contents from address 0; gaps in the source are 0xFF, as on an erased chip.
-struct FirmwareImage {
-  std::vector<std::uint8_t> bytes;
-};
-
-// Reads Intel HEX: data (00) and end-of-file (01) records, with segment (02)
-// and linear (04) address records; start addresses (03, 05) are ignored.
-// On malformed input: nothing, and *error (when given) says which line and why.
-std::optional<FirmwareImage> ParseIntelHex(std::string_view text, std::string* error);
 
 // The board firmware this program was built with.
 const FirmwareImage& BuiltInFirmware();

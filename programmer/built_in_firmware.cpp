@@ -12,7 +12,7 @@ extern const char kBuiltInFirmwareHex[];
 const FirmwareImage& BuiltInFirmware() {
   static const FirmwareImage image = [] {
     std::string error;
-    std::optional<FirmwareImage> parsed = ParseIntelHex(kBuiltInFirmwareHex, &error);
+    std::optional<FirmwareImage> parsed = ParseFirmwareHex(kBuiltInFirmwareHex, &error);
     if (!parsed) {
       // The build checked this text; a failure here is a broken build.
       std::fprintf(stderr, "brindel: the built-in firmware does not read: %s\n", error.c_str());

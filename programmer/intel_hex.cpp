@@ -1,18 +1,24 @@
 // Intel HEX as avr-objcopy writes it, and as other tools write it for an AVR.
+#include "intel_hex.h"
+
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
-#include <string>
-#include <vector>
-
-#include "board_programmer.h"
 
 namespace brindel::programmer {
-namespace {
 
-// The flash of the chip this reader serves: nothing is placed beyond it, so a
-// far linear address cannot make the image huge.
-constexpr std::size_t kFlashBytes = 32 * 1024;
+std::uint32_t HexImage::Start() const {
+  std::uint32_t start = UINT32_MAX;
+  for (const HexBlock& block : blocks) start = std::min(start, block.address);
+  return blocks.empty() ? 0 : start;
+}
+
+std::uint64_t HexImage::End() const {
+  std::uint64_t end = 0;
+  for (const HexBlock& block : blocks) end = std::max(end, std::uint64_t{block.address} + block.bytes.size());
+  return end;
+}
+
+namespace {
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -21,24 +27,39 @@ int HexDigit(char c) {
   return -1;
 }
 
+// A record reaching past the room, in the terms of the room.
+std::string Beyond(std::uint64_t room) {
+  if (room >= kHexAddressSpace) return "data beyond the 4 GiB address space";
+  return "data beyond the " + std::to_string(room / 1024) + " KiB flash";
+}
+
+std::string_view TrimEnd(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  return line;
+}
+
 }  // namespace
 
-std::optional<FirmwareImage> ParseIntelHex(std::string_view text, std::string* error) {
+std::optional<HexImage> ParseIntelHex(std::string_view text, std::string* error, std::uint64_t room) {
   std::size_t lineNumber = 0;
-  auto fail = [&](const std::string& why) -> std::optional<FirmwareImage> {
+  auto fail = [&](const std::string& why) -> std::optional<HexImage> {
     if (error != nullptr) *error = "line " + std::to_string(lineNumber) + ": " + why;
     return std::nullopt;
   };
-
-  FirmwareImage image;
-  std::uint32_t base = 0;  // from the last segment (02) or linear (04) address record
-  bool haveData = false;
-  while (!text.empty()) {
+  // The next line, without its line end; false once the text is used up.
+  auto nextLine = [&](std::string_view& line) {
+    if (text.empty()) return false;
     ++lineNumber;
     const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
+    line = TrimEnd(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    return true;
+  };
+
+  HexImage image;
+  std::uint64_t base = 0;  // from the last segment (02) or linear (04) address record
+  std::string_view line;
+  while (nextLine(line)) {
     if (line.empty()) continue;
     if (line.front() != ':') return fail("a record starts with ':'");
     line.remove_prefix(1);
@@ -59,27 +80,37 @@ std::optional<FirmwareImage> ParseIntelHex(std::string_view text, std::string* e
 
     const std::uint32_t offset = static_cast<std::uint32_t>(record[1]) << 8 | record[2];
     const std::uint8_t type = record[3];
-    const std::uint8_t* data = record.data() + 4;
+    const auto data = record.begin() + 4;
     switch (type) {
       case 0x00: {
-        const std::size_t address = static_cast<std::size_t>(base) + offset;
-        if (address + count > kFlashBytes) return fail("data beyond the 32 KiB flash");
-        if (image.bytes.size() < address + count) image.bytes.resize(address + count, 0xFF);
-        std::copy(data, data + count, image.bytes.begin() + static_cast<std::ptrdiff_t>(address));
-        haveData = haveData || count > 0;
+        if (count == 0) break;
+        const std::uint64_t address = base + offset;
+        if (address + count > room) return fail(Beyond(room));
+        HexBlock* last = image.blocks.empty() ? nullptr : &image.blocks.back();
+        if (last != nullptr && last->address + last->bytes.size() == address) {
+          last->bytes.insert(last->bytes.end(), data, data + static_cast<std::ptrdiff_t>(count));
+        } else {
+          image.blocks.push_back({static_cast<std::uint32_t>(address),
+                                  std::vector<std::uint8_t>(data, data + static_cast<std::ptrdiff_t>(count))});
+        }
         break;
       }
-      case 0x01:
+      case 0x01: {
         if (count != 0) return fail("end-of-file record with data");
-        if (!haveData) return fail("no data before the end-of-file record");
-        return image;  // what follows the end is not read
+        if (image.blocks.empty()) return fail("no data before the end-of-file record");
+        // A note or an end-of-file mark may follow; a record would be data left out.
+        while (nextLine(line)) {
+          if (line.starts_with(':')) return fail("a record after the end-of-file record");
+        }
+        return image;
+      }
       case 0x02:
         if (count != 2) return fail("segment address record of the wrong length");
-        base = (static_cast<std::uint32_t>(data[0]) << 8 | data[1]) << 4;
+        base = (std::uint64_t{data[0]} << 8 | data[1]) << 4;
         break;
       case 0x04:
         if (count != 2) return fail("linear address record of the wrong length");
-        base = (static_cast<std::uint32_t>(data[0]) << 8 | data[1]) << 16;
+        base = (std::uint64_t{data[0]} << 8 | data[1]) << 16;
         break;
       case 0x03:
       case 0x05:
@@ -91,6 +122,17 @@ std::optional<FirmwareImage> ParseIntelHex(std::string_view text, std::string* e
   }
   ++lineNumber;
   return fail("no end-of-file record");
+}
+
+std::optional<FirmwareImage> ParseFirmwareHex(std::string_view text, std::string* error) {
+  const std::optional<HexImage> hex = ParseIntelHex(text, error, kFlashBytes);
+  if (!hex) return std::nullopt;
+  FirmwareImage image;
+  image.bytes.assign(static_cast<std::size_t>(hex->End()), 0xFF);
+  for (const HexBlock& block : hex->blocks) {
+    std::copy(block.bytes.begin(), block.bytes.end(), image.bytes.begin() + block.address);
+  }
+  return image;
 }
 
 }  // namespace brindel::programmer

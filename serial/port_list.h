@@ -44,9 +44,12 @@ struct PortIdentity {
     ById,     // its serial/by-id link: the adapter's serial number, in any socket
     ByPath,   // its serial/by-path link: the socket it is plugged into
     UsbPath,  // its USB interface's place in sysfs: the socket, without udev's links
+    // Windows: the device instance that carries the COM name in the setup
+    // API (its serial number, or its socket for an adapter without one)
+    DeviceInstance,
   };
   Kind kind = Kind::None;
-  std::string key;    // the link's path, or the interface's folder in sysfs
+  std::string key;    // the link's path, the interface's folder in sysfs, or the device instance ID
   std::string model;  // a USB adapter's "vendor:product:serial"; empty for others
   friend bool operator==(const PortIdentity&, const PortIdentity&) = default;
 };

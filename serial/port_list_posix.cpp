@@ -275,6 +275,7 @@ bool IsSameAdapter(const PortIdentity& identity, const std::string& devicePath, 
     case PortIdentity::Kind::ById:
     case PortIdentity::Kind::ByPath: return CharDevice(identity.key) == device;
     case PortIdentity::Kind::UsbPath: return hardware.usb && hardware.below.string() == identity.key;
+    case PortIdentity::Kind::DeviceInstance: return false;  // Windows'
   }
   return false;
 }

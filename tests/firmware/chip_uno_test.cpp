@@ -10,29 +10,16 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <ostream>
 #include <string>
 #include <thread>
 
+#include "bootloaders.h"
 #include "chip_rig.h"
 
 namespace brindel::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Bootloader {
-  const char* name;
-  const char* hex;
-  int baud;
-};
-
-void PrintTo(const Bootloader& boot, std::ostream* out) { *out << boot.name; }
-
-const Bootloader kBootloaders[] = {
-    {"optiboot", BRINDEL_OPTIBOOT_HEX, 115200},
-    {"old", BRINDEL_OLD_BOOTLOADER_HEX, 57600},
-};
 
 struct CommandResult {
   int status = -1;

@@ -77,6 +77,8 @@ TEST(ChipWindow, LampsFollowTheChipsLedsAtTheFastEnd) {
 }  // namespace brindel::test
 
 #if defined(BRINDEL_OPTIBOOT_HEX)
+#include "bootloaders.h"
+
 namespace brindel::test {
 namespace {
 
@@ -84,15 +86,10 @@ namespace {
 // reset and which resets whenever its port is opened (RUN): the speed byte
 // of RUN is lost in the reset or reaches the bootloader, never the firmware,
 // and the exchange must still start by itself.
-struct UnoBoot {
-  const char* name;
-  const char* hex;
-};
-
 enum class RunScenario { FirstRun, StopThenRun, RunAgainWhileTheBootloaderRuns };
 
 struct UnoCase {
-  UnoBoot boot;
+  Bootloader boot;
   RunScenario scenario;
 };
 
@@ -196,7 +193,7 @@ TEST_P(UnoWindow, LampsMoveSoonAfterRun) {
 
 std::vector<UnoCase> UnoCases() {
   std::vector<UnoCase> cases;
-  for (const UnoBoot& boot : {UnoBoot{"optiboot", BRINDEL_OPTIBOOT_HEX}, UnoBoot{"old", BRINDEL_OLD_BOOTLOADER_HEX}}) {
+  for (const Bootloader& boot : kBootloaders) {
     for (RunScenario scenario :
          {RunScenario::FirstRun, RunScenario::StopThenRun, RunScenario::RunAgainWhileTheBootloaderRuns}) {
       cases.push_back({boot, scenario});
@@ -211,9 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Bootloaders, UnoWindow, ::testing::ValuesIn(UnoCases())
 // A new Uno as it comes from the shop, blank: the window's menu entry puts the
 // firmware on it through its own bootloader, avrdude reads back exactly that
 // image, and RUN then moves the lamps.
-void PrintTo(const UnoBoot& boot, std::ostream* out) { *out << boot.name; }
-
-class BlankUno : public ::testing::TestWithParam<UnoBoot> {};
+class BlankUno : public ::testing::TestWithParam<Bootloader> {};
 
 TEST_P(BlankUno, TheMenuProgramsItAndRunMovesTheLamps) {
   ChipRig chip({"--bootloader", GetParam().hex}, /*firmware=*/"");
@@ -238,11 +233,10 @@ TEST_P(BlankUno, TheMenuProgramsItAndRunMovesTheLamps) {
 
   // avrdude only fails to begin when a loaded machine simulates the chip too
   // slowly; a read-back that differs is never tried again.
-  const int baud = std::string(GetParam().name) == "optiboot" ? 115200 : 57600;
   CommandResult verified;
   for (int attempt = 0; attempt < 3; ++attempt) {
     verified = RunCommand({BRINDEL_AVRDUDE, "-p", "atmega328p", "-c", "arduino", "-P", chip.SlavePath(), "-b",
-                           std::to_string(baud), "-D", "-U", std::string("flash:v:") + BRINDEL_FIRMWARE_HEX + ":i"},
+                           std::to_string(GetParam().baud), "-D", "-U", std::string("flash:v:") + BRINDEL_FIRMWARE_HEX + ":i"},
                           /*withStderr=*/true);
     if (verified.output.find("initialization failed") == std::string::npos) break;
   }
@@ -261,9 +255,7 @@ TEST_P(BlankUno, TheMenuProgramsItAndRunMovesTheLamps) {
   window.Stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Bootloaders, BlankUno,
-                         ::testing::Values(UnoBoot{"optiboot", BRINDEL_OPTIBOOT_HEX},
-                                           UnoBoot{"old", BRINDEL_OLD_BOOTLOADER_HEX}),
+INSTANTIATE_TEST_SUITE_P(Bootloaders, BlankUno, ::testing::ValuesIn(kBootloaders),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,64 +1,18 @@
-// The simulated chip's Intel HEX reader: what avrdude and the bootloaders
-// come as must land at the right flash addresses, and a damaged file must be
-// refused rather than half loaded.
+// The simulated chip's image files. The reader itself is the programmer's
+// (tests/programmer/intel_hex_test.cpp); here the chip's side of it: a file
+// is known by its name, a fault names the file, and Arduino's bootloaders
+// read as the chip's loader needs them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
-#include <vector>
 
 #include "flash_image.h"
 
 namespace brindel::chipsim {
 namespace {
-
-TEST(IntelHex, PutsEveryRecordsBytesAtItsAddress) {
-  // Two touching data records become one block; a segment address record
-  // (02) and a linear one (04) move the next; start-address records (03, 05)
-  // carry nothing for the flash. Lines may end in CR LF.
-  const std::string text =
-      ":0400000001020304F2\r\n"
-      ":02000400AABB95\r\n"
-      ":020000020100FB\n"
-      ":020010000506E3\n"
-      ":0400000300007E007B\n"
-      ":02000004000FEB\n"
-      ":040000050000000CEB\n"
-      ":01000000FF00\n"
-      ":00000001FF\n";
-  std::string error;
-  const auto image = ParseIntelHex(text, &error);
-  ASSERT_TRUE(image.has_value()) << error;
-  ASSERT_EQ(image->blocks.size(), 3u);
-  EXPECT_EQ(image->blocks[0].address, 0u);
-  EXPECT_EQ(image->blocks[0].bytes, (std::vector<std::uint8_t>{1, 2, 3, 4, 0xAA, 0xBB}));
-  EXPECT_EQ(image->blocks[1].address, 0x1010u) << "segment 0x100 times 16, plus 0x10";
-  EXPECT_EQ(image->blocks[1].bytes, (std::vector<std::uint8_t>{5, 6}));
-  EXPECT_EQ(image->blocks[2].address, 0x000F0000u) << "linear 0x000F, times 65536";
-  EXPECT_EQ(image->Start(), 0u);
-  EXPECT_EQ(image->End(), 0x000F0001u);
-}
-
-TEST(IntelHex, RefusesADamagedFileAndSaysWhere) {
-  struct Case {
-    const char* text;
-    const char* fault;
-  };
-  const Case cases[] = {
-      {":0400000001020304F3\n:00000001FF\n", "line 1: bad checksum"},
-      {":0400000001020304F2\n", "no end record"},
-      {":04000000010203G4F2\n:00000001FF\n", "line 1: not a record"},
-      {":0500000001020304F2\n:00000001FF\n", "line 1: the length does not match"},
-      {":0400000001020304F2\n0400000001020304F2\n", "line 2: not a record (no ':')"},
-      {":00000001FF\n:0400000001020304F2\n", "line 2: a record after the end record"},
-      {":0100000607F2\n:00000001FF\n", "line 1: unknown record type 6"},
-      {":03000004000100F8\n:00000001FF\n", "line 1: an address record needs two bytes"},
-  };
-  for (const Case& c : cases) {
-    std::string error;
-    EXPECT_FALSE(ParseIntelHex(c.text, &error).has_value()) << c.text;
-    EXPECT_NE(error.find(c.fault), std::string::npos) << c.text << " gave: " << error;
-  }
-}
 
 TEST(IntelHex, KnowsAHexFileByItsName) {
   EXPECT_TRUE(IsHexFileName("build/firmware/brindel-board.hex"));
@@ -66,6 +20,42 @@ TEST(IntelHex, KnowsAHexFileByItsName) {
   EXPECT_FALSE(IsHexFileName("brindel-board.elf"));
   EXPECT_FALSE(IsHexFileName("hex"));
 }
+
+TEST(IntelHex, AFaultNamesTheFileAndTheLine) {
+  std::string error;
+  EXPECT_FALSE(ReadIntelHexFile("/nonexistent/boot.hex", &error));
+  EXPECT_EQ(error, "cannot read /nonexistent/boot.hex");
+
+  const std::string path = ::testing::TempDir() + "cut_short.hex";
+  std::ofstream(path) << ":0100000042BD\r\n";
+  EXPECT_FALSE(ReadIntelHexFile(path, &error));
+  EXPECT_EQ(error, path + ": line 2: no end-of-file record");
+  std::remove(path.c_str());
+}
+
+#if defined(BRINDEL_OPTIBOOT_HEX)
+// Debian's optiboot, in CR LF lines, runs 20 bytes past the end of the flash
+// (the loader leaves them out); the programmer would refuse it, the chip's
+// reader hands it over whole.
+TEST(IntelHex, ArduinosBootloadersLieInTheBootSection) {
+  struct Case {
+    const char* hex;
+    std::uint32_t start;
+    std::uint64_t end;
+  };
+  for (const Case& c : {Case{BRINDEL_OPTIBOOT_HEX, 0x7E00, 0x8014}, Case{BRINDEL_OLD_BOOTLOADER_HEX, 0x7800, 0x7DC8}}) {
+    SCOPED_TRACE(c.hex);
+    std::string error;
+    const auto image = ReadIntelHexFile(c.hex, &error);
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(image->Start(), c.start);
+    EXPECT_EQ(image->End(), c.end);
+    std::ifstream file(c.hex, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(programmer::ParseFirmwareHex(text, &error).has_value(), c.end <= programmer::kFlashBytes) << error;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace brindel::chipsim

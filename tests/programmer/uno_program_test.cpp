@@ -4,28 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ostream>
 #include <string>
 #include <thread>
 
+#include "bootloaders.h"
 #include "chip_rig.h"
 #include "run_command.h"
 
 namespace brindel::test {
 namespace {
-
-struct Bootloader {
-  const char* name;
-  const char* hex;
-  int baud;
-};
-
-void PrintTo(const Bootloader& boot, std::ostream* out) { *out << boot.name; }
-
-const Bootloader kBootloaders[] = {
-    {"optiboot", BRINDEL_OPTIBOOT_HEX, 115200},
-    {"old", BRINDEL_OLD_BOOTLOADER_HEX, 57600},
-};
 
 CommandResult ProgramBoard(const ChipRig& rig) {
   return RunCommand({BRINDEL_PROGRAM, "--program-board", rig.SlavePath()});
