@@ -1,5 +1,6 @@
-// Windows implementation of the comm layer: CreateFileA, the device-control
-// block, COMMTIMEOUTS, ReadFile and WriteFile.
+// Windows implementation of the comm layer: CreateFileW, the device-control
+// block, COMMTIMEOUTS, ReadFile and WriteFile. Names are UTF-8 here and
+// UTF-16 for the system, so any port or file name opens as written.
 #include "comm_device.h"
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "comm_device_os.h"
+#include "wide_text.h"
 
 namespace brindel::platform {
 
@@ -60,7 +62,7 @@ bool NamesTheConsole(std::string name) {
 // Windows answers "access denied" for a folder too, which for a port would
 // read as "in use": a folder is simply no serial device.
 bool IsFolder(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -77,11 +79,11 @@ BYTE ToParity(Parity parity) {
 }  // namespace
 
 std::string DescribeOsError(int osError) {
-  char* text = nullptr;
-  const DWORD length = ::FormatMessageA(
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      static_cast<DWORD>(osError), 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-  std::string result = length > 0 && text != nullptr ? std::string(text, length) : std::string{};
+      static_cast<DWORD>(osError), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  std::string result = length > 0 && text != nullptr ? Narrow({text, length}) : std::string{};
   if (text != nullptr) ::LocalFree(text);
   while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == '.' ||
                              result.back() == ' '))
@@ -124,7 +126,7 @@ CommHandle OpenDevice(const std::string& devicePath, OpenFailure* failure) {
   // Unshared (Windows then refuses every other open of the port, this
   // program's own included; Wine does not, so only real Windows shows it),
   // and not inherited by child programs (no security attributes).
-  HANDLE native = ::CreateFileA(devicePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+  HANDLE native = ::CreateFileW(Widen(devicePath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (native == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();

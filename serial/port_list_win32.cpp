@@ -17,6 +17,7 @@
 
 #include "port_list.h"
 #include "port_path.h"
+#include "wide_text.h"
 
 namespace brindel::platform {
 namespace {
@@ -32,15 +33,6 @@ struct DeviceListCloser {
 using DeviceList = std::unique_ptr<std::remove_pointer_t<HDEVINFO>, DeviceListCloser>;
 
 constexpr DWORD kNameChars = 256;
-
-std::string Narrow(const wchar_t* text) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string out(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-  out.pop_back();  // the terminator
-  return out;
-}
 
 // A string value of a key; empty when missing or not a string.
 std::wstring StringValue(HKEY key, const wchar_t* name) {

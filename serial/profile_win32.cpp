@@ -1,10 +1,14 @@
-// The settings-file lookup through the platform's own profile reader.
+// The settings-file lookup through the platform's own profile reader, in its
+// wide form: the file's path (a start folder such as "C:\Schüler") and the
+// values it holds come through whole, whatever the system's ANSI code page.
 #include "profile.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <vector>
+
+#include "wide_text.h"
 
 namespace brindel {
 
@@ -13,13 +17,14 @@ std::string ReadProfileString(std::string_view section, std::string_view key, st
   if (bufferSize == 0) return {};
   // A bare file name would be looked for in the Windows folder: ".\" keeps it
   // in the current directory.
-  std::string path = file.string();
-  if (file.is_relative() && !path.starts_with(".")) path = ".\\" + path;
+  std::wstring path = file.native();
+  if (file.is_relative() && !path.starts_with(L".")) path = L".\\" + path;
   const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bufferSize, 0x7fffffff));
-  std::vector<char> buffer(size, '\0');
-  const DWORD copied = ::GetPrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(),
-                                                  std::string(defaultValue).c_str(), buffer.data(), size, path.c_str());
-  return std::string(buffer.data(), std::min<DWORD>(copied, size - 1));
+  std::vector<wchar_t> buffer(size, L'\0');
+  const DWORD copied =
+      ::GetPrivateProfileStringW(platform::Widen(section).c_str(), platform::Widen(key).c_str(),
+                                 platform::Widen(defaultValue).c_str(), buffer.data(), size, path.c_str());
+  return platform::Narrow({buffer.data(), std::min<DWORD>(copied, size - 1)});
 }
 
 std::optional<std::string> ReadProfileEntry(std::string_view section, std::string_view key, std::size_t bufferSize,

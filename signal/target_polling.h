@@ -3,6 +3,7 @@
 // wires its RUN, STOP and timer handlers to OnRun, OnStop and OnTimer.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "indicators.h"
@@ -21,6 +22,9 @@ inline constexpr const char* kStatusConnectFailed = "Connection to Target Failed
 inline constexpr const char* kStatusResponding = "Target responding!";
 inline constexpr const char* kStatusNotResponding = "Target NOT responding!";
 inline constexpr const char* kStatusStopped = "Target Stopped!";
+// Every text the status line shows.
+inline constexpr std::array kStatusTexts = {kStatusConnected, kStatusConnectFailed, kStatusResponding,
+                                            kStatusNotResponding, kStatusStopped};
 
 // What the polling rules need of the window.
 class PollingHost : public IndicatorHost {

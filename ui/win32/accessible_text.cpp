@@ -10,7 +10,7 @@ namespace brindel::win32 {
 
 void SetPictureName(HWND picture, const std::string& name) {
   if (picture == nullptr) return;
-  const std::wstring wide = Widen(name);
+  const std::wstring wide = platform::Widen(name);
   ::DefWindowProcW(picture, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
@@ -35,7 +35,7 @@ void AccessibleDescription::Set(HWND window, const std::string& text) {
   if (text == m_text) return;
   m_text = text;
   if (m_services == nullptr || window == nullptr) return;
-  const std::wstring wide = Widen(text);
+  const std::wstring wide = platform::Widen(text);
   m_services->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_DESCRIPTION,
                              wide.c_str());
   ::NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, window, OBJID_CLIENT, CHILDID_SELF);

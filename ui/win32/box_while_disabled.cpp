@@ -1,5 +1,7 @@
 #include "box_while_disabled.h"
 
+#include "wide_text.h"
+
 namespace brindel::win32 {
 namespace {
 
@@ -54,9 +56,11 @@ class ThreadHook {
 
 }  // namespace
 
-int MessageBoxWhileDisabled(HWND window, const char* text, const char* caption, UINT type) {
+int MessageBoxWhileDisabled(HWND window, const std::string& text, const std::string& caption, UINT type) {
+  const std::wstring wideText = platform::Widen(text);
+  const std::wstring wideCaption = platform::Widen(caption);
   const bool wasEnabled = window != nullptr && ::IsWindowEnabled(window);
-  if (!wasEnabled) return ::MessageBoxA(nullptr, text, caption, type);
+  if (!wasEnabled) return ::MessageBoxW(nullptr, wideText.c_str(), wideCaption.c_str(), type);
 
   HWND previousWaiting = g_waitingWindow;
   g_waitingWindow = window;
@@ -64,7 +68,7 @@ int MessageBoxWhileDisabled(HWND window, const char* text, const char* caption, 
   {
     const ThreadHook hook(WH_CALLWNDPROC, &WatchBox);
     ::EnableWindow(window, FALSE);
-    result = ::MessageBoxA(nullptr, text, caption, type);
+    result = ::MessageBoxW(nullptr, wideText.c_str(), wideCaption.c_str(), type);
   }
   // Whatever way the box ended, the window takes input again.
   if (!::IsWindowEnabled(window)) ::EnableWindow(window, TRUE);

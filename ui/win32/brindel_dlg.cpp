@@ -21,13 +21,14 @@
 #include "wide_text.h"
 #include "window_menu.h"
 #include "startup_values.h"
+#include "status_font.h"
 #include "state_codes.h"
 
 namespace brindel::win32 {
 namespace {
 
-constexpr int kStatusPointSizeTenths = 100;
-constexpr const char* kStatusFontFace = "Arial Bold";
+using platform::Narrow;
+using platform::Widen;
 
 CBrindelDlg& Dlg(CDialog& dlg) { return static_cast<CBrindelDlg&>(dlg); }
 
@@ -63,26 +64,7 @@ std::string ProgramFolder() {
     path.resize(path.size() * 2);
   }
   path.resize(path.find_last_of(L'\\') + 1);
-  std::string utf8(path.size() * 3 + 1, '\0');
-  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, path.c_str(), static_cast<int>(path.size()), utf8.data(),
-                                          static_cast<int>(utf8.size()), nullptr, nullptr);
-  utf8.resize(static_cast<std::size_t>(bytes > 0 ? bytes : 0));
-  return utf8;
-}
-
-std::wstring WideText(std::string_view utf8) { return Widen(std::string(utf8)); }
-
-// A font of a size in tenths of a point at the window's DPI, as the
-// platform's CreatePointFont makes it, in bold.
-FontHandle CreatePointFont(int pointSizeTenths, const char* face, int dpi) {
-  LOGFONTA font{};
-  font.lfHeight = -::MulDiv(pointSizeTenths, dpi, 720);
-  font.lfCharSet = DEFAULT_CHARSET;
-  ::lstrcpynA(font.lfFaceName, face, LF_FACESIZE);
-  // Where the named face is missing (Wine ships no Arial), the stand-in
-  // still comes bold.
-  font.lfWeight = FW_BOLD;
-  return FontHandle(::CreateFontIndirectA(&font));
+  return Narrow(path);
 }
 
 }  // namespace
@@ -105,7 +87,7 @@ struct CBrindelDlg::KeyHook {
 const MessageMap CBrindelDlg::kMessageMap{
     &CBDialog::kMessageMap,
     [] {
-      static constexpr std::array<MessageMapEntry, 14> entries = {{
+      static constexpr std::array<MessageMapEntry, 15> entries = {{
           {WM_PAINT, 0, 0, [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { return Dlg(dlg).OnPaint(); }},
           {WM_QUERYDRAGICON, 0, 0,
            [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult {
@@ -120,6 +102,12 @@ const MessageMap CBrindelDlg::kMessageMap{
            [](CDialog& dlg, WPARAM wParam, LPARAM lParam) -> HandlerResult {
              Dlg(dlg).OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
              return 0;
+           }},
+          {WM_DRAWITEM, 0, 0,
+           [](CDialog&, WPARAM wParam, LPARAM lParam) -> HandlerResult {
+             if (wParam != IDC_PORT) return kDefault;
+             DrawPortItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+             return TRUE;
            }},
           {WM_DESTROY, 0, 0, [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnDestroy(); return kDefault; }},
           {WM_COMMAND, IDC_RUN, BN_CLICKED, [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnRun(); return 0; }},
@@ -171,12 +159,13 @@ void CBrindelDlg::DoDataExchange(bool saveAndValidate) {
 BOOL CBrindelDlg::OnInitDialog() {
   CBDialog::OnInitDialog();
   StartMainDialog(*this);
-  if (!m_strCaption.empty()) ::SetWindowTextW(m_hWnd, WideText(m_strCaption).c_str());
+  if (!m_strCaption.empty()) ::SetWindowTextW(m_hWnd, Widen(m_strCaption).c_str());
 
   const int dpi = WindowDpi(m_hWnd);
   NamePictures();
   TakeOverDpiChanges(m_hWnd);
   ShowPicturesAtDpi(dpi);
+  SizePortItems(m_comboPort, dpi);
   PlaceControlsForDpi(m_hWnd, kBrindelDialog, dpi);
 
   m_runHelp.Set(GetDlgItem(IDC_RUN), std::string(kRunHelp));
@@ -187,7 +176,7 @@ BOOL CBrindelDlg::OnInitDialog() {
 
 void CBrindelDlg::SetCaption(std::string_view caption) {
   m_strCaption = std::string(caption);
-  if (m_hWnd != nullptr) ::SetWindowTextW(m_hWnd, WideText(m_strCaption).c_str());
+  if (m_hWnd != nullptr) ::SetWindowTextW(m_hWnd, Widen(m_strCaption).c_str());
 }
 
 void CBrindelDlg::TakeStartStep(const StartStep& step) {
@@ -197,7 +186,7 @@ void CBrindelDlg::TakeStartStep(const StartStep& step) {
       ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
       break;
     case StartStep::Kind::StatusFont:
-      m_fontStatus = CreatePointFont(kStatusPointSizeTenths, kStatusFontFace, WindowDpi(m_hWnd));
+      m_fontStatus = StatusFontForDpi(WindowDpi(m_hWnd), kStatusTexts);
       ::SendMessageW(m_staticStatus, WM_SETFONT, reinterpret_cast<WPARAM>(m_fontStatus.get()), TRUE);
       break;
     case StartStep::Kind::PortEntry:
@@ -256,7 +245,7 @@ void CBrindelDlg::OnContextMenu(POINT screen) {
   if (menu == nullptr) return;
   for (const MenuEntry& entry : WindowMenuEntries(m_comm.ReadPortSetting())) {
     if (entry.separatorBefore) ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    ::AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(entry.command), WideText(entry.text).c_str());
+    ::AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(entry.command), Widen(entry.text).c_str());
   }
   // The command is posted: the menu is gone before a box or the progress window opens.
   ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr);
@@ -266,8 +255,8 @@ void CBrindelDlg::OnContextMenu(POINT screen) {
 void CBrindelDlg::OnProgramBoard() {
   const std::string port = m_comm.ReadPortSetting();
   if (m_bPolling) {
-    const int answer = ::MessageBoxW(m_hWnd, WideText(StopFirstText(port)).c_str(),
-                                     WideText(kStopFirstCaption).c_str(), MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+    const int answer = ::MessageBoxW(m_hWnd, Widen(StopFirstText(port)).c_str(),
+                                     Widen(kStopFirstCaption).c_str(), MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
     if (answer != IDOK) return;
     ClickButton(IDC_STOP);
   }
@@ -278,8 +267,8 @@ void CBrindelDlg::OnProgramBoard() {
 
 void CBrindelDlg::OnAbout() {
   const std::string folder = ProgramFolder();
-  ::MessageBoxW(m_hWnd, WideText(AboutText(folder.empty() ? "the folder Brindel is installed in" : folder)).c_str(),
-                WideText(kAboutCaption).c_str(), MB_OK | MB_ICONINFORMATION);
+  ::MessageBoxW(m_hWnd, Widen(AboutText(folder.empty() ? "the folder Brindel is installed in" : folder)).c_str(),
+                Widen(kAboutCaption).c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 void CBrindelDlg::NamePictures() {
@@ -314,7 +303,7 @@ void CBrindelDlg::ShowPicturesAtDpi(int dpi) {
 void CBrindelDlg::OnDpiChanged(int dpi, const RECT& suggested) {
   // The dialog font and the status font at the new size, for every control.
   m_fontDialog = DialogFontForDpi(reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0)), kBrindelDialog, dpi);
-  m_fontStatus = CreatePointFont(kStatusPointSizeTenths, kStatusFontFace, dpi);
+  m_fontStatus = StatusFontForDpi(dpi, kStatusTexts);
   for (HWND child : ChildWindows(m_hWnd)) {
     HFONT font = child == m_staticStatus ? m_fontStatus.get() : m_fontDialog.get();
     if (font != nullptr) ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -322,6 +311,7 @@ void CBrindelDlg::OnDpiChanged(int dpi, const RECT& suggested) {
 
   m_bmpBackground = LoadBitmapForDpi(::GetModuleHandleW(nullptr), IDB_BACKGROUND, dpi);
   ShowPicturesAtDpi(dpi);
+  SizePortItems(m_comboPort, dpi);
   // Where the system suggests, at the size this DPI gives the layout.
   ::SetWindowPos(m_hWnd, nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   PlaceControlsForDpi(m_hWnd, kBrindelDialog, dpi);
@@ -390,7 +380,7 @@ void CBrindelDlg::ShowMessageBox(const MessageBoxRequest& request) {
   // No owner window, one OK button, no icon. The window takes no input while
   // the box is up, so a second RUN cannot start a second open inside the
   // first; its timer keeps ticking, and it has the focus again afterwards.
-  MessageBoxWhileDisabled(m_hWnd, text.c_str(), request.caption.c_str(), MB_OK);
+  MessageBoxWhileDisabled(m_hWnd, text, request.caption, MB_OK);
 }
 
 }  // namespace brindel::win32

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "wide_text.h"
+
 namespace brindel::win32 {
 
 void DDX_Control(const CDataExchange& dx, int id, HWND& control) {
@@ -10,15 +12,15 @@ void DDX_Control(const CDataExchange& dx, int id, HWND& control) {
 
 void DDX_Text(const CDataExchange& dx, int id, std::string& value) {
   if (!dx.saveAndValidate) {
-    ::SetDlgItemTextA(dx.dialog, id, value.c_str());
+    ::SetDlgItemTextW(dx.dialog, id, platform::Widen(value).c_str());
     return;
   }
   HWND control = ::GetDlgItem(dx.dialog, id);
-  const int length = ::GetWindowTextLengthA(control);
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  const int copied = ::GetWindowTextA(control, text.data(), length + 1);
+  const int length = ::GetWindowTextLengthW(control);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int copied = ::GetWindowTextW(control, text.data(), length + 1);
   text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
-  value = std::move(text);
+  value = platform::Narrow(text);
 }
 
 void DDX_Slider(const CDataExchange& dx, int id, int& value) {

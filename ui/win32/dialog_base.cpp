@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dialog_template_win32.h"
+#include "wide_text.h"
 
 namespace brindel::win32 {
 namespace {
@@ -51,8 +52,8 @@ BOOL CDialog::OnInitDialog() {
   // The list controls' items come with the template.
   for (const ListInitData& list : m_template.listData) {
     for (const std::string_view item : list.items) {
-      const std::string text(item);
-      ::SendDlgItemMessageA(m_hWnd, list.controlId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+      const std::wstring text = platform::Widen(item);
+      ::SendDlgItemMessageW(m_hWnd, list.controlId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
   }
   UpdateData(false);

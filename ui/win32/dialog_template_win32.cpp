@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "wide_text.h"
+
 namespace brindel::win32 {
 namespace {
 
@@ -26,7 +28,11 @@ DWORD KindStyle(const ControlTemplate& control) {
     case ControlKind::GroupBox:
       return BS_GROUPBOX;
     case ControlKind::DropDownList:
-      return CBS_DROPDOWNLIST | WS_VSCROLL | CBS_DISABLENOSCROLL | ((control.style & kSorted) ? CBS_SORT : 0);
+      // Drawn by the dialog, so that the closed box shows the port alone and
+      // the dropped list the description beside it; the items keep their
+      // whole text, for the keyboard's search and for screen readers.
+      return CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | CBS_DISABLENOSCROLL |
+             ((control.style & kSorted) ? CBS_SORT : 0);
   }
   return 0;
 }
@@ -115,7 +121,7 @@ void InMemoryDialogTemplate::PutDword(DWORD value) {
 }
 
 void InMemoryDialogTemplate::PutString(std::string_view text) {
-  for (const char c : text) PutWord(static_cast<WORD>(static_cast<unsigned char>(c)));
+  for (const wchar_t c : platform::Widen(text)) PutWord(static_cast<WORD>(c));
   PutWord(0);
 }
 

@@ -24,7 +24,7 @@ class TemplateWords {
   }
   void Word(WORD value) { m_words.push_back(value); }
   void Text(std::string_view utf8) {
-    for (const wchar_t c : Widen(std::string(utf8))) Word(static_cast<WORD>(c));
+    for (const wchar_t c : platform::Widen(utf8)) Word(static_cast<WORD>(c));
     Word(0);
   }
   void Align() {
@@ -73,7 +73,7 @@ TemplateWords ProgressTemplate(bool alone) {
 }
 
 void SetText(HWND dlg, int id, std::string_view utf8) {
-  const std::wstring wide = Widen(std::string(utf8));
+  const std::wstring wide = platform::Widen(utf8);
   std::wstring shown(256, L'\0');
   ::GetDlgItemTextW(dlg, id, shown.data(), static_cast<int>(shown.size()));
   shown.resize(std::wcslen(shown.c_str()));

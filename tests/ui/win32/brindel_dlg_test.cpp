@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <functional>
 #include <memory>
 #include <span>
@@ -17,8 +18,11 @@
 #include "dialog_units.h"
 #include "dpi_scaling.h"
 #include "phase_cases.h"
+#include "port_combo.h"
 #include "resource_ids.h"
 #include "state_codes.h"
+#include "target_polling.h"
+#include "wide_text.h"
 
 namespace brindel::win32 {
 namespace {
@@ -135,8 +139,73 @@ TEST(BrindelDlgDpi, ADpiChangeMovesAndRescalesEverything) {
         ::GetObjectW(dlg.m_bmpBackground.get(), sizeof background, &background);
         EXPECT_EQ(background.bmWidth, ScaleForDpi(380, dpi));
       }
-      EXPECT_EQ(FontHeight(::GetDlgItem(hwnd, IDC_STATUS)), -::MulDiv(10, dpi, 72)) << "10 points";
+      // 10 points as at 100 % (13 pixels), scaled with the layout.
+      EXPECT_EQ(FontHeight(::GetDlgItem(hwnd, IDC_STATUS)), -ScaleForDpi(13, dpi)) << "10 points";
       EXPECT_EQ(FontHeight(::GetDlgItem(hwnd, IDC_RUN)), -::MulDiv(8, dpi, 72)) << "8 points";
+      // The port box's lines hold its font at this DPI, the closed box with room for the focus rectangle.
+      HWND combo = ::GetDlgItem(hwnd, IDC_PORT);
+      HDC dc = ::GetDC(combo);
+      const HGDIOBJ previous = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(combo, WM_GETFONT, 0, 0)));
+      TEXTMETRICW metrics{};
+      ::GetTextMetricsW(dc, &metrics);
+      ::SelectObject(dc, previous);
+      ::ReleaseDC(combo, dc);
+      EXPECT_EQ(::SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0), metrics.tmHeight);
+      EXPECT_GE(::SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), metrics.tmHeight + 2);
+    }
+  });
+}
+
+// A text as the status line lays it out: in its font, left-aligned and
+// broken at words at its client width, as a static control draws it.
+struct StatusLayout {
+  int lines = 0;
+  int widest = 0;
+  int height = 0;
+};
+
+StatusLayout LayOutInStatusLine(HWND status, const char* text) {
+  RECT client{};
+  ::GetClientRect(status, &client);
+  HDC dc = ::GetDC(status);
+  const HGDIOBJ previous = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(status, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(dc, &metrics);
+  const std::wstring wide = platform::Widen(text);
+  RECT drawn{0, 0, client.right, 0};
+  ::DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &drawn, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+  ::SelectObject(dc, previous);
+  ::ReleaseDC(status, dc);
+  return {static_cast<int>(drawn.bottom / metrics.tmHeight), static_cast<int>(drawn.right),
+          static_cast<int>(drawn.bottom)};
+}
+
+// Every status text takes the lines it takes at 100 % at every scale (the
+// three short ones one line, the two long ones two in the line's 83 units),
+// and none is cut: no line is wider than the control, nor the lines taller.
+TEST(BrindelDlgDpi, EveryStatusTextKeepsItsLinesWholeAtEveryScale) {
+  RunInWindow([](DialogUnderTest& dlg) {
+    HWND hwnd = dlg.Hwnd();
+    HWND status = ::GetDlgItem(hwnd, IDC_STATUS);
+    std::map<std::string, int> linesAt96;
+    for (const int dpi : {96, 120, 144, 168, 192, 240, 288}) {
+      ChangeDpi(hwnd, dpi, {40, 30, 940, 930});
+      RECT client{};
+      ::GetClientRect(status, &client);
+      for (const char* text : kStatusTexts) {
+        const StatusLayout shown = LayOutInStatusLine(status, text);
+        const std::string where = "'" + std::string(text) + "' at " + std::to_string(dpi) + " DPI: " +
+                                  std::to_string(shown.lines) + " lines, " + std::to_string(shown.widest) + " x " +
+                                  std::to_string(shown.height) + " in " + std::to_string(client.right) + " x " +
+                                  std::to_string(client.bottom);
+        if (dpi == kDefaultDpi) linesAt96[text] = shown.lines;
+        EXPECT_EQ(shown.lines, linesAt96[text]) << where;
+        EXPECT_LE(shown.widest, client.right) << where;
+        EXPECT_LE(shown.height, client.bottom) << where;
+      }
+    }
+    for (const char* oneLine : {kStatusConnected, kStatusResponding, kStatusStopped}) {
+      EXPECT_EQ(linesAt96[oneLine], 1) << oneLine;
     }
   });
 }
@@ -156,6 +225,35 @@ TEST(BrindelDlgAccessibility, PicturesAreNamedAndThePhaseIsInWords) {
       dlg.UpdateIndicators(phase.code);
       EXPECT_EQ(dlg.PhaseText(), DescribeState(phase.state)) << phase.code;
     }
+  });
+}
+
+// The port box answers the keyboard as the system's own box does, and
+// screen readers read the whole line of the chosen port (its name and what
+// it is: a sighted user sees that by dropping the list down), though the
+// closed box shows the name alone.
+TEST(BrindelDlgPortBox, KeysPickPortsAndScreenReadersReadTheWholeLine) {
+  RunInWindow([](DialogUnderTest& dlg) {
+    HWND combo = dlg.m_comboPort;
+    const auto press = [&](UINT key) {
+      ::SendMessageW(combo, WM_KEYDOWN, key, 0);
+      ::SendMessageW(combo, WM_KEYUP, key, 0);
+    };
+    press(VK_DOWN);
+    EXPECT_EQ(::SendMessageW(combo, CB_GETCURSEL, 0, 0), 4);
+    EXPECT_EQ(dlg.m_comm.m_strPort, "Com5") << "the choice by keyboard reaches the port setting";
+    press(VK_HOME);
+    EXPECT_EQ(dlg.m_comm.m_strPort, "Com1");
+
+    PortChoices choices;
+    ShowPortChoices(combo, choices.Entries(), 0);
+    const int selected = choices.Refresh(0, {{"COM13", "USB-SERIAL CH340", 13}});
+    ShowPortChoices(combo, choices.Entries(), 8);
+    ASSERT_EQ(selected, 0);
+    std::wstring text(64, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::SendMessageW(combo, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+    EXPECT_EQ(platform::Narrow(text), "COM13  USB-SERIAL CH340");
   });
 }
 

@@ -139,6 +139,24 @@ TEST_F(DialogLayoutTest, ControlsFollowTheTableInOrderClassIdTextAndPlace) {
   }
 }
 
+// The port box: a sorted drop-down list with its scroll bar always shown,
+// drawn by the dialog and keeping its items' text.
+TEST_F(DialogLayoutTest, ThePortBoxIsASortedOwnerDrawnListWithItsText) {
+  HWND combo = ::GetDlgItem(m_dlg, IDC_PORT);
+  const auto style = static_cast<DWORD>(::GetWindowLongPtrW(combo, GWL_STYLE));
+  EXPECT_EQ(style & 0x3u, static_cast<DWORD>(CBS_DROPDOWNLIST));
+  for (const DWORD bit : {static_cast<DWORD>(CBS_SORT), static_cast<DWORD>(CBS_DISABLENOSCROLL),
+                          static_cast<DWORD>(CBS_OWNERDRAWFIXED), static_cast<DWORD>(CBS_HASSTRINGS),
+                          static_cast<DWORD>(WS_TABSTOP)}) {
+    EXPECT_EQ(style & bit, bit) << std::hex << bit;
+  }
+  // The scroll bar is the dropped list's.
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(::GetComboBoxInfo(combo, &info));
+  EXPECT_TRUE(::GetWindowLongPtrW(info.hwndList, GWL_STYLE) & WS_VSCROLL);
+}
+
 TEST_F(DialogLayoutTest, RunAndStopArePushLikeRadiosOfOneGroup) {
   for (const int id : {IDC_RUN, IDC_STOP}) {
     const auto style = static_cast<DWORD>(::GetWindowLongPtrW(::GetDlgItem(m_dlg, id), GWL_STYLE));

@@ -9,6 +9,13 @@
 //   window_probe drop | undrop   drops the port list down (the window refreshes it) or closes it
 //   window_probe items           prints "item=<text>" per item of the port list, the
 //                                selection, and the widths of the box and its dropped list
+//   window_probe port-box        prints the closed box's text as screen readers read it,
+//                                the place of its field and the columns of that field
+//                                that the drawn text takes ("ink=<first>,<last>")
+//   window_probe status-lines TEXT  shows TEXT in the status line (as the window's
+//                                own texts are set) and prints how many lines of text
+//                                the screen shows there, the columns and rows they take
+//                                and the control's size
 //   window_probe key enter|esc   presses the key in the window
 //   window_probe box             prints the "Com Error" box's owner and text, and
 //                                whether the window takes input meanwhile
@@ -58,6 +65,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,10 +117,12 @@ HWND WaitForBrindel() {
   return nullptr;
 }
 
+std::string Utf8(const std::wstring& wide);
+
 std::string ControlText(HWND dlg, int id) {
-  std::array<char, 2048> text{};
-  ::GetDlgItemTextA(dlg, id, text.data(), static_cast<int>(text.size()));
-  return text.data();
+  std::array<wchar_t, 2048> text{};
+  ::GetDlgItemTextW(dlg, id, text.data(), static_cast<int>(text.size()));
+  return Utf8(text.data());
 }
 
 int PrintWindow(HWND dlg) {
@@ -327,6 +337,88 @@ int ComparePictures(HWND dlg, const char* exe) {
     above.push_back(r);
   }
   ::FreeLibrary(module);
+  return 0;
+}
+
+// The commonest colour of the pixels: the ground that text is drawn on.
+std::uint32_t Ground(const Pixels& pixels) {
+  std::map<std::uint32_t, int> counts;
+  for (int y = 0; y < pixels.height; ++y) {
+    for (int x = 0; x < pixels.width; ++x) ++counts[pixels.At(x, y)];
+  }
+  const auto commonest = [](const auto& a, const auto& b) { return a.second < b.second; };
+  return std::max_element(counts.begin(), counts.end(), commonest)->first;
+}
+
+// The closed port box: its text as screen readers read it (the window text,
+// which Wine's accessibility runtime gives from outside too), the place of
+// its field (the box less its button and edges) on the screen, and the first
+// and last columns of that field whose pixels differ from the field's ground
+// (its commonest colour).
+int PrintPortBox(HWND dlg) {
+  HWND combo = ::GetDlgItem(dlg, brindel::IDC_PORT);
+  std::array<wchar_t, 512> text{};
+  // Sent, as screen readers ask: GetWindowText reads no other program's control.
+  ::SendMessageW(combo, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  RECT field{};
+  ::GetClientRect(combo, &field);
+  const int edge = 2 * ::GetSystemMetrics(SM_CXEDGE);
+  ::InflateRect(&field, -edge, -edge);
+  field.right -= ::GetSystemMetrics(SM_CXVSCROLL);
+  ::MapWindowPoints(combo, nullptr, reinterpret_cast<POINT*>(&field), 2);
+  HDC screen = ::GetDC(nullptr);
+  const Pixels pixels = ReadPixels(screen, field.left, field.top, field.right - field.left, field.bottom - field.top);
+  ::ReleaseDC(nullptr, screen);
+  const std::uint32_t ground = Ground(pixels);
+  int first = -1;
+  int last = -1;
+  for (int x = 0; x < pixels.width; ++x) {
+    for (int y = 0; y < pixels.height; ++y) {
+      if (pixels.At(x, y) == ground) continue;
+      if (first < 0) first = x;
+      last = x;
+      break;
+    }
+  }
+  std::printf("text=%s\nfield=%ld,%ld,%ld,%ld\nink=%d,%d\n", Utf8(text.data()).c_str(), field.left, field.top,
+              field.right - field.left, field.bottom - field.top, first, last);
+  return 0;
+}
+
+// The status line with this text as the screen shows it: the lines of text
+// (runs of rows with ink, apart by rows without), and the last column and row
+// with ink, against the control's client size.
+int PrintStatusLines(HWND dlg, const char* utf8) {
+  HWND status = ::GetDlgItem(dlg, brindel::IDC_STATUS);
+  std::array<wchar_t, 256> text{};
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8, -1, text.data(), static_cast<int>(text.size()) - 1);
+  ::SendMessageW(status, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.data()));
+  ::RedrawWindow(status, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  ::Sleep(200);  // let the paint land
+  RECT client{};
+  ::GetClientRect(status, &client);
+  RECT place = client;
+  ::MapWindowPoints(status, nullptr, reinterpret_cast<POINT*>(&place), 2);
+  HDC screen = ::GetDC(nullptr);
+  const Pixels pixels = ReadPixels(screen, place.left, place.top, client.right, client.bottom);
+  ::ReleaseDC(nullptr, screen);
+  const std::uint32_t ground = Ground(pixels);
+  int lines = 0;
+  int right = -1;
+  int bottom = -1;
+  bool inLine = false;
+  for (int y = 0; y < pixels.height; ++y) {
+    bool ink = false;
+    for (int x = 0; x < pixels.width; ++x) {
+      if (pixels.At(x, y) == ground) continue;
+      ink = true;
+      right = std::max(right, x);
+    }
+    if (ink) bottom = y;
+    if (ink && !inLine) ++lines;
+    inLine = ink;
+  }
+  std::printf("lines=%d\nright=%d\nbottom=%d\nsize=%ldx%ld\n", lines, right, bottom, client.right, client.bottom);
   return 0;
 }
 
@@ -719,6 +811,8 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (command == "items") return PrintPortList(dlg);
+  if (command == "port-box") return PrintPortBox(dlg);
+  if (command == "status-lines" && argc == 3) return PrintStatusLines(dlg, argv[2]);
   if (command == "key" && argc == 3) return PressKey(dlg, argv[2]);
   if (command == "box") return PrintBox(dlg);
   if (command == "focus") return PrintFocus(dlg);

@@ -6,6 +6,7 @@ other end and looks at the window through window_probe.exe.
 Usage: window_test.py --exe brindel.exe --probe window_probe.exe --prefix DIR
                       [--case NAME ...] [--screenshot FILE.png] [--scaled-shots DIR]
                       [--list-screenshot FILE.png] [--program-screenshot FILE.png]
+                      [--port-box-shots DIR] [--status-shots DIR]
 Run it with DISPLAY set (xvfb-run -a), on a screen that fits the window at
 200 % (1280 x 1100). Exit status 0 when every case passes.
 """
@@ -91,6 +92,7 @@ class Wine:
         return status, out
 
     def run_with_errors(self, exe, args, timeout=30):
+        # The probe prints UTF-8, whatever this side's locale.
         done = subprocess.run(["wine", exe] + args, env=self.env, stdin=subprocess.DEVNULL,
                               capture_output=True, encoding="utf-8", errors="replace", timeout=timeout)
         return done.returncode, done.stdout.replace("\r", ""), done.stderr.replace("\r", "")
@@ -374,6 +376,45 @@ def case_settings_file(ctx):
         os.remove(os.path.join(ctx.workdir, "Kandrel.ini"))
 
 
+def case_settings_beyond_the_code_page(ctx):
+    """Started in a folder whose name is beyond the ANSI code page
+    ("Schüler\\Ампель"), with Kandrel.ini saved as Unicode: the file is read
+    there (its COM5 reaches the board), and a port it names in such letters
+    is named exactly in the "Com Error" box, the file's folder too."""
+    folder = os.path.join(ctx.workdir, "Schüler", "Ампель")
+    os.makedirs(folder)
+    ini = os.path.join(folder, "Kandrel.ini")
+
+    def write_settings(port):
+        with open(ini, "wb") as settings:
+            settings.write(b"\xff\xfe" + ("[Serial]\r\nSerPort=%s\r\n" % port).encode("utf-16-le"))
+
+    try:
+        write_settings("COM%d" % COM_NUMBER)
+        program = ctx.start([], cwd=folder)
+        ctx.window.wait()
+        ctx.window.call("click", str(RUN))
+        check(ctx.board.read_byte() == 50, "RUN did not reach the port named in Kandrel.ini in %r" % folder)
+        ctx.window.wait_for(status="Target Connected")
+        ctx.window.call("click", str(STOP))
+        ctx.window.wait_for(status="Target Stopped!")
+
+        port = "Порт-α"
+        write_settings(port)
+        ctx.window.call("click", str(RUN))
+        box = wait_for_fields(ctx, "box", lambda f: True, what="the Com Error box")
+        shown_folder = "Z:" + folder.replace("/", "\\")
+        detail = ("%s: no such device. Is the adapter plugged in? The port is named by \"SerPort\" in %s\\Kandrel.ini, "
+                  "which wins over the port chosen in the window." % (port, shown_folder))
+        check(box["text"].endswith("||" + detail), "the box reads %r, not %r" % (box["text"], detail))
+        ctx.window.call("box-ok")
+        ctx.window.wait_for(status="Connection to Target Failed !")
+        ctx.window.call("key", "esc")
+        check(wait_exit(program) == 0, "Esc did not end with status 0")
+    finally:
+        shutil.rmtree(os.path.join(ctx.workdir, "Schüler"), ignore_errors=True)
+
+
 def case_demo(ctx):
     """--demo: the caption says so, and RUN makes the lamps cycle with no port at all."""
     program = ctx.start(["--demo"])
@@ -456,6 +497,9 @@ def close_error_box(ctx):
     raise Failure("no Com Error box")
 
 
+SERIALCOMM = r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM"
+
+
 def case_port_list(ctx):
     """A COM port past the eight, mapped in the prefix (a dosdevices link and
     its SERIALCOMM value), is listed when the list drops down, is picked, and
@@ -520,6 +564,77 @@ def case_port_list(ctx):
         subprocess.run(["wine", "reg", "delete", serialcomm, "/v", r"\Device\BrindelTest12", "/f"],
                        env=ctx.wine.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
+
+
+PORTS_CLASS = "{4D36E978-E325-11CE-BFC1-08002BE10318}"
+
+
+class DescribedPort:
+    """A COM port past the eight as Device Manager names it: its value in the
+    system's map and a device of the Ports class with its friendly name, in
+    the prefix's registry as Wine's setup API keeps them."""
+
+    def __init__(self, wine, port, friendly):
+        self.wine = wine
+        self.map_value = r"\Device\BrindelTest" + port
+        self.device = r"HKLM\System\CurrentControlSet\Enum\ROOT\PORTS\BrindelTest" + port
+        self.reg("add", SERIALCOMM, "/v", self.map_value, "/t", "REG_SZ", "/d", port)
+        self.reg("add", self.device, "/v", "ClassGUID", "/t", "REG_SZ", "/d", PORTS_CLASS)
+        self.reg("add", self.device, "/v", "FriendlyName", "/t", "REG_SZ", "/d", "%s (%s)" % (friendly, port))
+        self.reg("add", self.device + r"\Device Parameters", "/v", "PortName", "/t", "REG_SZ", "/d", port)
+
+    def reg(self, *args, check=True):
+        subprocess.run(["wine", "reg"] + list(args) + ["/f"], env=self.wine.env, check=check,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def remove(self):
+        self.reg("delete", SERIALCOMM, "/v", self.map_value, check=False)
+        self.reg("delete", self.device, check=False)
+
+
+def port_box(ctx, port):
+    """The closed box with the entry for this port chosen: what screen readers
+    read, and the first and last columns its drawn text takes."""
+    ctx.window.call("choose", port)
+    time.sleep(0.3)  # let the box's paint land
+    fields = ctx.window.fields("port-box")
+    first, last = (int(v) for v in fields["ink"].split(","))
+    return fields["text"], first, last
+
+
+def case_port_box(ctx):
+    """A port with a description, at 100 % and 200 %: the dropped list shows the
+    whole line, the closed box the port's name alone (its text ends about one
+    digit after that of "COM1", where the whole line would run to the box's
+    edge), and screen readers read the whole line."""
+    line = "COM13  USB-SERIAL CH340"
+    described = None
+    try:
+        for dpi in (96, 192):
+            if dpi != 96:
+                ctx.wine.set_dpi(dpi)
+            # After the session starts: the system's map lasts one session.
+            described = DescribedPort(ctx.wine, "COM13", "USB-SERIAL CH340")
+            program = ctx.start([])
+            ctx.window.wait()
+            items, _, _, _ = drop_down(ctx)
+            check(line in items, "at %d DPI the list holds %r" % (dpi, items))
+            _, fixed_first, fixed_last = port_box(ctx, "COM1")
+            read, first, last = port_box(ctx, "COM13")
+            check(read == line, "at %d DPI screen readers read %r" % (dpi, read))
+            digit = (fixed_last - fixed_first) / 4.0  # "COM1" is four characters
+            check(fixed_first >= 0 and first == fixed_first and fixed_last < last <= fixed_last + 2 * digit,
+                  "at %d DPI the closed box's text takes columns %d..%d, \"COM1\" %d..%d"
+                  % (dpi, first, last, fixed_first, fixed_last))
+            if ctx.args.port_box_shots:
+                write_png(os.path.join(ctx.args.port_box_shots, "port-box-%d.png" % dpi),
+                          ctx.window.capture(os.path.join(ctx.workdir, "shot.bmp"), frame=True))
+            ctx.window.call("key", "esc")
+            check(wait_exit(program) == 0, "Esc did not end with status 0")
+    finally:
+        if described is not None:
+            described.remove()
+        ctx.wine.set_dpi(96)
 
 
 def case_text_in_a_box(ctx):
@@ -606,6 +721,43 @@ def case_scaled(ctx):
                           ctx.window.capture(os.path.join(ctx.workdir, "shot.bmp"), frame=True))
             ctx.window.call("key", "esc")
             check(wait_exit(program) == 0, "Esc did not end with status 0")
+    finally:
+        ctx.wine.set_dpi(96)
+
+
+STATUS_TEXTS = ("Target Connected", "Connection to Target Failed !", "Target responding!",
+                "Target NOT responding!", "Target Stopped!")
+
+
+def case_status_line(ctx):
+    """At 100, 125, 150 and 200 %, each status text as the screen shows it in
+    the status line: the lines it takes at 100 % (one for the three short
+    ones), and whole: its ink stops short of the control's right and bottom
+    edges, where a cut text would run into them."""
+    at_100 = {}
+    try:
+        for dpi in (96, 120, 144, 192):
+            ctx.wine.set_dpi(dpi)
+            program = ctx.start([])
+            ctx.window.wait()
+            for text in STATUS_TEXTS:
+                shown = ctx.window.fields("status-lines", text)
+                lines, right, bottom = int(shown["lines"]), int(shown["right"]), int(shown["bottom"])
+                width, height = (int(v) for v in shown["size"].split("x"))
+                at_100.setdefault(text, lines)
+                check(lines == at_100[text], "at %d DPI %r takes %d lines, at 100 %% %d"
+                      % (dpi, text, lines, at_100[text]))
+                check(0 <= right < width - 1 and 0 <= bottom < height - 1,
+                      "at %d DPI %r is cut: ink to %d, %d in %dx%d" % (dpi, text, right, bottom, width, height))
+                if ctx.args.status_shots and dpi == 192 and text in ("Connection to Target Failed !",
+                                                                     "Target responding!"):
+                    name = "failed" if "Failed" in text else "responding"
+                    write_png(os.path.join(ctx.args.status_shots, "status-192-%s.png" % name),
+                              ctx.window.capture(os.path.join(ctx.workdir, "shot.bmp"), frame=True))
+            ctx.window.call("key", "esc")
+            check(wait_exit(program) == 0, "Esc did not end with status 0")
+        for text in ("Target Connected", "Target responding!", "Target Stopped!"):
+            check(at_100[text] == 1, "at 100 %% %r takes %d lines" % (text, at_100[text]))
     finally:
         ctx.wine.set_dpi(96)
 
@@ -781,13 +933,16 @@ CASES = {
     "polling": case_polling,
     "esc_while_polling": case_esc_while_polling,
     "settings_file": case_settings_file,
+    "settings_beyond_the_code_page": case_settings_beyond_the_code_page,
     "failure_box": case_failure_box,
     "text_in_a_box": case_text_in_a_box,
     "dropped_file": case_dropped_file,
     "demo": case_demo,
     "port_list": case_port_list,
+    "port_box": case_port_box,
     "every_code": case_every_code,
     "scaled": case_scaled,
+    "status_line": case_status_line,
     "menu_and_keys": case_menu_and_keys,
     "program_board": case_program_board,
     "program_board_alone": case_program_board_alone,
@@ -804,8 +959,8 @@ class Context:
         self.screenshot = args.screenshot
         self.exe_path = "Z:" + args.exe.replace("/", "\\")
 
-    def start(self, extra):
-        self.window.program = self.wine.start(self.args.exe, extra, self.workdir)
+    def start(self, extra, cwd=None):
+        self.window.program = self.wine.start(self.args.exe, extra, cwd or self.workdir)
         return self.window.program
 
     def select_com5(self):
@@ -852,6 +1007,9 @@ def main():
     parser.add_argument("--screenshot")
     parser.add_argument("--scaled-shots", help="folder for screenshots at 125, 150 and 200 %%")
     parser.add_argument("--list-screenshot", help="the screen with the port list dropped down")
+    parser.add_argument("--status-shots", help="folder for the window at 200 %% with the long status texts")
+    parser.add_argument("--port-box-shots",
+                        help="folder for the window with a described port chosen, at 100 and 200 %%")
     parser.add_argument("--program-screenshot", help="the screen while the board is programmed")
     args = parse_with_a_display(parser, "window_test")
     if args is None:
