@@ -13,17 +13,6 @@ set(BRINDEL_ZIP ${CMAKE_BINARY_DIR}/brindel-${PROJECT_VERSION}-win64.zip)
 # The firmware comes from this build's firmware/ (avr-gcc beside the Windows
 # compiler): the same .hex that brindel.exe carries inside.
 
-# Settings > Apps shows the publisher and web address the AppStream file gives.
-file(STRINGS ${BRINDEL_RES_DIR}/io.github.brindel.Brindel.metainfo.xml _brindel_metainfo
-     REGEX "<developer_name>|<url type=\"homepage\">")
-string(REGEX MATCH "<developer_name>([^<]*)<" _ "${_brindel_metainfo}")
-set(BRINDEL_PUBLISHER "${CMAKE_MATCH_1}")
-string(REGEX MATCH "<url type=\"homepage\">([^<]*)<" _ "${_brindel_metainfo}")
-set(BRINDEL_HOMEPAGE "${CMAKE_MATCH_1}")
-if(NOT BRINDEL_PUBLISHER OR NOT BRINDEL_HOMEPAGE)
-  message(FATAL_ERROR "no developer_name or homepage URL in res/io.github.brindel.Brindel.metainfo.xml")
-endif()
-
 # The zip's time stamp: the last commit's. Kept in a file that changes only
 # with it, so a new commit rewrites the zip and nothing else does.
 execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/source-date-epoch.sh
