@@ -33,26 +33,27 @@ if(EXISTS ${_brindel_metainfo} AND TARGET brindel)
   install(FILES ${_brindel_metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT brindel)
 endif()
 
-# The icon goes into hicolor under its own size, read from the PNG header
+# The icon goes into hicolor once per size drawn (res/icons, and the largest
+# as res/brindel.png), each under its own size read from the PNG header
 # (width at byte 16, height at byte 20, big-endian).
-set(_brindel_icon ${CMAKE_SOURCE_DIR}/res/brindel.png)
-if(EXISTS ${_brindel_icon})
+file(GLOB _brindel_icons ${CMAKE_SOURCE_DIR}/res/brindel.png ${CMAKE_SOURCE_DIR}/res/icons/brindel-*.png)
+foreach(_brindel_icon IN LISTS _brindel_icons)
   file(READ ${_brindel_icon} _brindel_png_head LIMIT 24 HEX)
   string(SUBSTRING "${_brindel_png_head}" 0 16 _brindel_png_magic)
-  if(_brindel_png_magic STREQUAL "89504e470d0a1a0a")
-    string(SUBSTRING "${_brindel_png_head}" 32 8 _w)
-    string(SUBSTRING "${_brindel_png_head}" 40 8 _h)
-    math(EXPR _w "0x${_w}")
-    math(EXPR _h "0x${_h}")
-    if(NOT _w EQUAL _h)
-      message(WARNING "res/brindel.png is ${_w}x${_h}; hicolor icons should be square")
-    endif()
-    install(FILES ${_brindel_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_w}x${_h}/apps
-            COMPONENT brindel)
-  else()
-    message(WARNING "res/brindel.png is not a PNG file; the icon is not installed")
+  if(NOT _brindel_png_magic STREQUAL "89504e470d0a1a0a")
+    message(WARNING "${_brindel_icon} is not a PNG file; it is not installed")
+    continue()
   endif()
-endif()
+  string(SUBSTRING "${_brindel_png_head}" 32 8 _w)
+  string(SUBSTRING "${_brindel_png_head}" 40 8 _h)
+  math(EXPR _w "0x${_w}")
+  math(EXPR _h "0x${_h}")
+  if(NOT _w EQUAL _h)
+    message(WARNING "${_brindel_icon} is ${_w}x${_h}; hicolor icons should be square")
+  endif()
+  install(FILES ${_brindel_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_w}x${_h}/apps
+          RENAME brindel.png COMPONENT brindel)
+endforeach()
 
 # The board firmware, for avrdude (firmware/README.md): data beside the
 # programs, when avr-gcc built it.

@@ -27,7 +27,11 @@ set(expected
     share/applications/brindel.desktop
     share/doc/brindel/README.md.gz
     share/doc/brindel/copyright
-    share/icons/hicolor/<n>x<n>/apps/brindel.png
+    share/icons/hicolor/16x16/apps/brindel.png
+    share/icons/hicolor/24x24/apps/brindel.png
+    share/icons/hicolor/32x32/apps/brindel.png
+    share/icons/hicolor/48x48/apps/brindel.png
+    share/icons/hicolor/256x256/apps/brindel.png
     share/man/man1/brindel-target.1.gz
     share/man/man1/brindel.1.gz
     share/metainfo/io.github.brindel.Brindel.metainfo.xml)
@@ -38,13 +42,21 @@ list(LENGTH everything everything_count)
 if(NOT found_count EQUAL everything_count)
   message(FATAL_ERROR "files installed outside ${prefix}: ${everything}")
 endif()
-# The icon goes under its own size, whatever that is, as long as it is square.
-set(listed)
+# Each icon lies under its own size: the PNG header's width and height
+# (bytes 16 and 20, big-endian) are its folder's.
+set(listed ${found})
 foreach(file IN LISTS found)
-  if(file MATCHES "^share/icons/hicolor/([0-9]+)x([0-9]+)/" AND CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2)
-    string(REGEX REPLACE "/[0-9]+x[0-9]+/" "/<n>x<n>/" file "${file}")
+  if(file MATCHES "^share/icons/hicolor/([0-9]+)x([0-9]+)/")
+    set(folder_size "${CMAKE_MATCH_1}x${CMAKE_MATCH_2}")
+    file(READ ${installed_root}/${file} head LIMIT 24 HEX)
+    string(SUBSTRING "${head}" 32 8 width)
+    string(SUBSTRING "${head}" 40 8 height)
+    math(EXPR width "0x${width}")
+    math(EXPR height "0x${height}")
+    if(NOT "${width}x${height}" STREQUAL folder_size)
+      message(FATAL_ERROR "${file} is ${width}x${height}")
+    endif()
   endif()
-  list(APPEND listed ${file})
 endforeach()
 list(SORT listed)
 list(SORT expected)

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -515,8 +516,12 @@ QImage iconImage(int size)
     p.setRenderHint(QPainter::Antialiasing);
     const double s = size / 32.0;
     const bool detailed = size >= 48;
-    const QRectF body = size == 16 ? QRectF(3.5, 0, 9, 16) : QRectF(8 * s, 0.5 * s, 16 * s, 31 * s);
-    const double radius = size == 16 ? 2.0 : 3.5 * s;
+    // 16 and 24 pixels (the small icon at 100 % and 150 %) are laid out on
+    // whole pixels, so that their edges stay sharp.
+    const QRectF body = size == 16   ? QRectF(3.5, 0, 9, 16)
+                        : size == 24 ? QRectF(6, 0, 12, 24)
+                                     : QRectF(8 * s, 0.5 * s, 16 * s, 31 * s);
+    const double radius = size == 16 ? 2.0 : size == 24 ? 2.5 : 3.5 * s;
 
     QLinearGradient shade(body.topLeft(), body.topRight());
     shade.setColorAt(0, QColor(0x58, 0x60, 0x68));
@@ -527,9 +532,9 @@ QImage iconImage(int size)
 
     const Lamp *lamps[] = {&kRed, &kAmber, &kGreen};
     for (int i = 0; i < 3; ++i) {
-        const double cy = size == 16 ? 3.0 + i * 5.0 : (6.5 + i * 9.5) * s + 0.5 * s;
+        const double cy = size == 16 ? 3.0 + i * 5.0 : size == 24 ? 4.0 + i * 8.0 : (6.5 + i * 9.5) * s + 0.5 * s;
         const QPointF c(body.center().x(), cy);
-        const double r = size == 16 ? 2.2 : 3.6 * s;
+        const double r = size == 16 ? 2.2 : size == 24 ? 3.0 : 3.6 * s;
         if (detailed) {
             p.setBrush(QColor(0x08, 0x08, 0x09));
             p.drawEllipse(c, r * 1.18, r * 1.18);
@@ -707,6 +712,45 @@ void checkBitmaps(const QString &dir, int scale)
     reread(path(151), kBannerSize * scale);
 }
 
+// Sizes of the application icon: what Explorer, the taskbar and the title
+// bar ask for at 100 % to 200 %, and the large view.
+constexpr int kIconSizes[] = {16, 24, 32, 48, 256};
+
+// The Windows icon: the 256-colour 32 and 16 pixel images first, then every
+// size in 32-bit colour with alpha, which Windows prefers where it can show
+// it. The desktop environments get the same drawings as PNG files, the
+// largest as brindel.png, the others under icons/.
+void writeIcons(const QString &dir)
+{
+    std::vector<artwork::IconEntry> entries = {{iconImage(32), 8}, {iconImage(16), 8}};
+    for (int size : kIconSizes)
+        entries.push_back({iconImage(size), 32});
+    const QString iconPath = dir + QStringLiteral("/brindel.ico");
+    check(artwork::writeIcon(iconPath, entries), QStringLiteral("write ") + iconPath);
+
+    QImageReader reader(iconPath);
+    check(reader.imageCount() == static_cast<int>(entries.size()),
+          QStringLiteral("read back %1: %2 images").arg(iconPath).arg(reader.imageCount()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        reader.jumpToImage(static_cast<int>(i));
+        const QImage image = reader.read();
+        const QImage expected = entries[i].image.convertToFormat(QImage::Format_ARGB32);
+        // The 256-colour ones only keep their shape; the others every pixel.
+        const bool same = entries[i].bitsPerPixel == 32 ? image.convertToFormat(QImage::Format_ARGB32) == expected
+                                                        : image.size() == expected.size();
+        check(same, QStringLiteral("read back %1 image %2: %3 x %3, %4 bits")
+                        .arg(iconPath).arg(i).arg(expected.width()).arg(entries[i].bitsPerPixel));
+    }
+
+    QDir().mkpath(dir + QStringLiteral("/icons"));
+    for (int size : kIconSizes) {
+        const QString pngPath = size == 256 ? dir + QStringLiteral("/brindel.png")
+                                            : QStringLiteral("%1/icons/brindel-%2.png").arg(dir).arg(size);
+        check(iconImage(size).save(pngPath, "PNG"), QStringLiteral("write ") + pngPath);
+        reread(pngPath, QSize(size, size));
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -725,13 +769,7 @@ int main(int argc, char *argv[])
         checkBitmaps(dir, scale);
     }
 
-    const QString iconPath = dir + QStringLiteral("/brindel.ico");
-    check(artwork::writeIcon(iconPath, {iconImage(32), iconImage(16)}), QStringLiteral("write ") + iconPath);
-    const QString pngPath = dir + QStringLiteral("/brindel.png");
-    check(iconImage(256).save(pngPath, "PNG"), QStringLiteral("write ") + pngPath);
-    reread(iconPath, QSize(32, 32));
-    reread(pngPath, QSize(256, 256));
-
+    writeIcons(dir);
     if (args.size() > 2) {
         // The window as it looks with the red lamp and the walk symbol lit.
         auto bmp = [&](int id) { return QImage(bitmapPath(dir, id, 1)); };

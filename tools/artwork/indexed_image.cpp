@@ -1,5 +1,6 @@
 #include "indexed_image.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <algorithm>
@@ -331,55 +332,114 @@ bool writeTrueColourBmp(const QString &path, const QImage &source)
     return save(path, out);
 }
 
-bool writeIcon(const QString &path, const std::vector<QImage> &images)
+namespace {
+
+// The AND mask: set where the image is transparent (alpha below one half),
+// so that systems which ignore the alpha channel still show the right shape.
+QByteArray iconMask(const QImage &argb)
+{
+    const int w = argb.width(), h = argb.height();
+    const int maskStride = stride(w, 1);
+    QByteArray mask;
+    for (int y = h - 1; y >= 0; --y) {
+        QByteArray row(maskStride, '\0');
+        for (int x = 0; x < w; ++x)
+            if (qAlpha(argb.pixel(x, y)) < 128)
+                row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+        mask += row;
+    }
+    return mask;
+}
+
+QByteArray paletteIconBody(const QImage &argb)
+{
+    const int w = argb.width(), h = argb.height();
+    // Transparent pixels must be black in the colour image, since the
+    // system combines it with the screen by XOR where the mask is set.
+    QImage opaque(w, h, QImage::Format_RGB32);
+    std::vector<std::optional<QRgb>> pinned(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = argb.pixel(x, y);
+            opaque.setPixel(x, y, qRgb(qRed(c), qGreen(c), qBlue(c)));
+            if (qAlpha(c) < 128)
+                pinned[static_cast<size_t>(y) * w + x] = qRgb(0, 0, 0);
+        }
+    const IndexedImage indexed = reducePalette(opaque, 256, pinned);
+    const QByteArray colourRows = indexedRows(indexed, 8);
+    const QByteArray mask = iconMask(argb);
+    QByteArray body;
+    putInfoHeader(body, w, 2 * h, 8, static_cast<std::uint32_t>(colourRows.size() + mask.size()), 256);
+    putPalette(body, indexed.palette, 256);
+    body += colourRows;
+    body += mask;
+    return body;
+}
+
+// Blue, green, red, alpha (not premultiplied), rows bottom-up, then the mask.
+QByteArray trueColourIconBody(const QImage &argb)
+{
+    const int w = argb.width(), h = argb.height();
+    QByteArray colourRows;
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = argb.pixel(x, y);
+            colourRows.append(static_cast<char>(qBlue(c)));
+            colourRows.append(static_cast<char>(qGreen(c)));
+            colourRows.append(static_cast<char>(qRed(c)));
+            colourRows.append(static_cast<char>(qAlpha(c)));
+        }
+    const QByteArray mask = iconMask(argb);
+    QByteArray body;
+    putInfoHeader(body, w, 2 * h, 32, static_cast<std::uint32_t>(colourRows.size() + mask.size()), 0);
+    body += colourRows;
+    body += mask;
+    return body;
+}
+
+// A 256-pixel image as a PNG stream, as Windows Vista and later read it: a
+// quarter of a megabyte less than the same image as a bitmap.
+QByteArray pngIconBody(const QImage &argb)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    argb.save(&buffer, "PNG");
+    return png;
+}
+
+} // namespace
+
+bool writeIcon(const QString &path, const std::vector<IconEntry> &entries)
 {
     std::vector<QByteArray> bodies;
-    for (const QImage &source : images) {
-        const QImage argb = source.convertToFormat(QImage::Format_ARGB32);
-        const int w = argb.width(), h = argb.height();
-        // Transparent pixels must be black in the colour image, since the
-        // system combines it with the screen by XOR where the mask is set.
-        QImage opaque(w, h, QImage::Format_RGB32);
-        std::vector<std::optional<QRgb>> pinned(static_cast<size_t>(w) * h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const QRgb c = argb.pixel(x, y);
-                opaque.setPixel(x, y, qRgb(qRed(c), qGreen(c), qBlue(c)));
-                if (qAlpha(c) < 128)
-                    pinned[static_cast<size_t>(y) * w + x] = qRgb(0, 0, 0);
-            }
-        const IndexedImage indexed = reducePalette(opaque, 256, pinned);
-
-        QByteArray body;
-        const QByteArray colourRows = indexedRows(indexed, 8);
-        const int maskStride = stride(w, 1);
-        QByteArray mask;
-        for (int y = h - 1; y >= 0; --y) {
-            QByteArray row(maskStride, '\0');
-            for (int x = 0; x < w; ++x)
-                if (qAlpha(argb.pixel(x, y)) < 128)
-                    row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
-            mask += row;
-        }
-        putInfoHeader(body, w, 2 * h, 8, static_cast<std::uint32_t>(colourRows.size() + mask.size()), 256);
-        putPalette(body, indexed.palette, 256);
-        body += colourRows;
-        body += mask;
-        bodies.push_back(body);
+    for (const IconEntry &entry : entries) {
+        const QImage argb = entry.image.convertToFormat(QImage::Format_ARGB32);
+        if (argb.width() != argb.height() || argb.width() > 256 || (entry.bitsPerPixel != 8 && entry.bitsPerPixel != 32))
+            return false;
+        if (entry.bitsPerPixel == 8)
+            bodies.push_back(paletteIconBody(argb));
+        else if (argb.width() == 256)
+            bodies.push_back(pngIconBody(argb));
+        else
+            bodies.push_back(trueColourIconBody(argb));
+        if (bodies.back().isEmpty())
+            return false;
     }
 
     QByteArray out;
     put16(out, 0);
     put16(out, 1); // icon
-    put16(out, static_cast<unsigned>(images.size()));
-    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
-    for (size_t i = 0; i < images.size(); ++i) {
-        out.append(static_cast<char>(images[i].width() & 0xff)); // 0 means 256
-        out.append(static_cast<char>(images[i].height() & 0xff));
-        out.append('\0'); // 256 colours
+    put16(out, static_cast<unsigned>(entries.size()));
+    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const QImage &image = entries[i].image;
+        out.append(static_cast<char>(image.width() & 0xff)); // 0 means 256
+        out.append(static_cast<char>(image.height() & 0xff));
+        out.append('\0'); // 0: 256 colours or more
         out.append('\0');
         put16(out, 1);
-        put16(out, 8);
+        put16(out, static_cast<unsigned>(entries[i].bitsPerPixel));
         put32(out, static_cast<std::uint32_t>(bodies[i].size()));
         put32(out, offset);
         offset += static_cast<std::uint32_t>(bodies[i].size());

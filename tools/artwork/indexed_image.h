@@ -32,9 +32,15 @@ IndexedImage reducePalette(const QImage &image, int maxColours,
 bool writeIndexedBmp(const QString &path, const IndexedImage &image, int bitsPerPixel);
 bool writeTrueColourBmp(const QString &path, const QImage &image);
 
-// A Windows icon holding one 256-colour image per entry of `images` (ARGB,
-// square, at most 256 pixels). Pixels with alpha below one half become
-// transparent through the AND mask.
-bool writeIcon(const QString &path, const std::vector<QImage> &images);
+// One image of a Windows icon: 8 bits per pixel (256 colours, shape from
+// the AND mask: pixels with alpha below one half are transparent) or 32
+// (alpha blended; a 256-pixel one is stored as PNG).
+struct IconEntry {
+    QImage image; // square, at most 256 pixels
+    int bitsPerPixel = 32;
+};
+
+// A Windows icon holding the entries in the order given.
+bool writeIcon(const QString &path, const std::vector<IconEntry> &entries);
 
 } // namespace artwork

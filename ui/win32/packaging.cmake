@@ -1,6 +1,7 @@
 # brindel.exe's packages, both at the top of the build tree: an NSIS installer
-# (64-bit, so "Target amd64-unicode") and a zip, each holding the program and
-# the board firmware brindel-board.hex (for avrdude) beside it.
+# (64-bit, so "Target amd64-unicode") and a zip, each holding the program, the
+# board firmware brindel-board.hex (for avrdude) beside it, the GPL as
+# LICENSE.txt and a short README.txt, both with Windows line ends for Notepad.
 # Both come out byte for byte the same from the same source: no file times in
 # the installer, and the zip's one time is SOURCE_DATE_EPOCH's.
 find_program(BRINDEL_MAKENSIS makensis)
@@ -13,16 +14,10 @@ set(BRINDEL_ZIP ${CMAKE_BINARY_DIR}/brindel-${PROJECT_VERSION}-win64.zip)
 # The firmware comes from this build's firmware/ (avr-gcc beside the Windows
 # compiler): the same .hex that brindel.exe carries inside.
 
-# Settings > Apps shows the publisher and web address the AppStream file gives.
-file(STRINGS ${BRINDEL_RES_DIR}/io.github.brindel.Brindel.metainfo.xml _brindel_metainfo
-     REGEX "<developer_name>|<url type=\"homepage\">")
-string(REGEX MATCH "<developer_name>([^<]*)<" _ "${_brindel_metainfo}")
-set(BRINDEL_PUBLISHER "${CMAKE_MATCH_1}")
-string(REGEX MATCH "<url type=\"homepage\">([^<]*)<" _ "${_brindel_metainfo}")
-set(BRINDEL_HOMEPAGE "${CMAKE_MATCH_1}")
-if(NOT BRINDEL_PUBLISHER OR NOT BRINDEL_HOMEPAGE)
-  message(FATAL_ERROR "no developer_name or homepage URL in res/io.github.brindel.Brindel.metainfo.xml")
-endif()
+configure_file(README.txt.in ${CMAKE_CURRENT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+set(BRINDEL_README_TXT ${CMAKE_CURRENT_BINARY_DIR}/README.txt)
+set(BRINDEL_LICENSE_TXT ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt)
 
 # The zip's time stamp: the last commit's. Kept in a file that changes only
 # with it, so a new commit rewrites the zip and nothing else does.
@@ -43,9 +38,10 @@ if(Python3_Interpreter_FOUND)
   add_custom_command(OUTPUT ${BRINDEL_ZIP}
     COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${BRINDEL_SOURCE_DATE_EPOCH}
             ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/write_zip.py ${BRINDEL_ZIP} ${BRINDEL_EXE}
-            ${BRINDEL_FIRMWARE_HEX}
-    DEPENDS brindel ${BRINDEL_FIRMWARE_HEX} ${PROJECT_SOURCE_DIR}/cmake/write_zip.py ${_brindel_epoch_file}
-    COMMENT "Zipping brindel.exe and brindel-board.hex"
+            ${BRINDEL_FIRMWARE_HEX} ${BRINDEL_LICENSE_TXT} ${BRINDEL_README_TXT}
+    DEPENDS brindel ${BRINDEL_FIRMWARE_HEX} ${BRINDEL_LICENSE_TXT} ${BRINDEL_README_TXT}
+            ${PROJECT_SOURCE_DIR}/cmake/write_zip.py ${_brindel_epoch_file}
+    COMMENT "Zipping brindel.exe, brindel-board.hex, LICENSE.txt and README.txt"
     VERBATIM)
   list(APPEND brindel_packages ${BRINDEL_ZIP})
 else()
@@ -54,9 +50,9 @@ endif()
 
 if(BRINDEL_MAKENSIS)
   add_custom_command(OUTPUT ${BRINDEL_INSTALLER}
-    COMMAND ${BRINDEL_MAKENSIS} -V2 -NOCD ${CMAKE_CURRENT_BINARY_DIR}/installer.nsi
+    COMMAND ${BRINDEL_MAKENSIS} -V2 -NOCD -INPUTCHARSET UTF8 ${CMAKE_CURRENT_BINARY_DIR}/installer.nsi
     DEPENDS brindel ${CMAKE_CURRENT_BINARY_DIR}/installer.nsi ${BRINDEL_RES_DIR}/brindel.ico
-            ${PROJECT_SOURCE_DIR}/LICENSE ${BRINDEL_FIRMWARE_HEX}
+            ${PROJECT_SOURCE_DIR}/LICENSE ${BRINDEL_FIRMWARE_HEX} ${BRINDEL_LICENSE_TXT} ${BRINDEL_README_TXT}
     COMMENT "Building the installer with NSIS")
   list(APPEND brindel_packages ${BRINDEL_INSTALLER})
 else()
