@@ -67,6 +67,7 @@
 #include <cwchar>
 #include <map>
 #include <memory>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,24 +80,14 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-// The main window by its port list and RUN, whatever its caption says
-// ("Brindel", or the demo's): message boxes are dialogs captioned "Brindel"
-// too. (EnumWindows: FindWindowEx's walk does not end under Wine.)
+// The main window under either of its captions. (By caption: a walk over
+// every top-level window with EnumWindows made the wait time out under Wine
+// just after another Brindel had ended.)
 HWND FindBrindel() {
-  HWND found = nullptr;
-  ::EnumWindows(
-      [](HWND w, LPARAM param) -> BOOL {
-        std::array<wchar_t, 64> className{};
-        ::GetClassNameW(w, className.data(), static_cast<int>(className.size()));
-        if (std::wcscmp(className.data(), L"#32770") != 0 || ::GetDlgItem(w, brindel::IDC_PORT) == nullptr ||
-            ::GetDlgItem(w, brindel::IDC_RUN) == nullptr) {
-          return TRUE;
-        }
-        *reinterpret_cast<HWND*>(param) = w;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
+  for (const wchar_t* caption : {L"Brindel", L"Brindel \u2014 demo board"}) {
+    if (HWND window = ::FindWindowW(L"#32770", caption)) return window;
+  }
+  return nullptr;
 }
 
 // A window's caption as UTF-8.
