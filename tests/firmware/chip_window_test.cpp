@@ -128,6 +128,11 @@ TEST_P(UnoWindow, LampsMoveSoonAfterRun) {
   const auto moving = [&] { return !shown.empty() && shown.back() != IndicatorsFor('A'); };
   const int waitMs = kUnderAsan ? 20000 : 10000;
 
+  // A box that nobody closes would hold the test in its loop for good: one
+  // that comes is closed and counted, and only the RUN while the port is
+  // held may bring one.
+  BoxCloser boxes;
+  int expectedBoxes = 0;
   int opens = 1;
   window.Run();
   if (c.scenario == RunScenario::StopThenRun) {
@@ -151,9 +156,9 @@ TEST_P(UnoWindow, LampsMoveSoonAfterRun) {
     // The port is still held, so this RUN's open is refused ("in use") and
     // the exchange goes on on the held one; but the open itself, as it
     // raises DTR, has reset the board once more.
-    BoxCloser boxes;
     window.Run();
-    EXPECT_EQ(boxes.Closed(), 1);
+    EXPECT_EQ(boxes.Closed(), 1) << boxes.LastText();
+    expectedBoxes = 1;
     ++opens;
   }
   const auto run = Clock::now();
@@ -166,6 +171,7 @@ TEST_P(UnoWindow, LampsMoveSoonAfterRun) {
   EXPECT_TRUE(window.WaitUntil([&] { return Changes(shown).size() >= 8; }, waitMs));
   window.ticks.afterTick = nullptr;
   window.Stop();
+  EXPECT_EQ(boxes.Closed(), expectedBoxes) << "last box: " << boxes.LastText();
 
   const auto ms = [&](Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(t - run).count();

@@ -130,6 +130,7 @@ BoxCloser::BoxCloser() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
         ++closed_;
+        lastText_ = box->text().toStdString();
         box->accept();
       }
     }

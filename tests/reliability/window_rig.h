@@ -87,10 +87,13 @@ class BoxCloser {
  public:
   BoxCloser();
   [[nodiscard]] int Closed() const { return closed_; }
+  // The text of the last box closed, to say what an unexpected one said.
+  [[nodiscard]] const std::string& LastText() const { return lastText_; }
 
  private:
   QTimer timer_;
   int closed_ = 0;
+  std::string lastText_;
 };
 
 // The simulated board program, brindel-target --pty, as a child process.
