@@ -8,7 +8,6 @@
 #include <setupapi.h>
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -16,6 +15,7 @@
 #include <type_traits>
 
 #include "port_list.h"
+#include "port_name_compare.h"
 #include "port_path.h"
 #include "wide_text.h"
 
@@ -118,19 +118,13 @@ std::string PortNameOf(const std::string& devicePath) {
   return name;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 // The device instance ID of the present device that carries the port name,
 // such as USB\VID_1A86&PID_7523\5&2A1F3C4D&0&2; empty when none does.
 std::string DeviceInstanceOf(const std::string& portName) {
   std::string instance;
   if (portName.empty()) return instance;
   ForEachPortDevice([&](HDEVINFO list, SP_DEVINFO_DATA& device, const std::string& port) {
-    if (!SameName(port, portName)) return true;
+    if (!SameNameInAnyCase(port, portName)) return true;
     wchar_t id[MAX_DEVICE_ID_LEN + 1] = {};
     if (::SetupDiGetDeviceInstanceIdW(list, &device, id, MAX_DEVICE_ID_LEN, nullptr)) instance = Narrow(id);
     return false;

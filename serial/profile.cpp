@@ -1,11 +1,11 @@
 #include "profile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "port_name_compare.h"
 #include "settings_text.h"
 
 namespace brindel {
@@ -18,12 +18,6 @@ std::string_view Trim(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(kBlanks);
   return text.substr(first, last - first + 1);
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 std::string_view Unquote(std::string_view value) {
@@ -80,7 +74,7 @@ void WalkSection(std::string_view section, const std::filesystem::path& file, On
       const auto close = text.find(']');
       if (close == std::string_view::npos) continue;
       if (inSection) return;  // the first matching section wins
-      inSection = SameName(Trim(text.substr(1, close - 1)), section);
+      inSection = SameNameInAnyCase(Trim(text.substr(1, close - 1)), section);
       continue;
     }
     if (!inSection) continue;
@@ -96,7 +90,7 @@ bool FindProfileValue(std::string_view section, std::string_view key, const std:
                       std::string& value) {
   bool found = false;
   WalkSection(section, file, [&](std::string_view name, std::string_view text) {
-    if (!SameName(name, key)) return false;
+    if (!SameNameInAnyCase(name, key)) return false;
     value = std::string(text);
     found = true;
     return true;

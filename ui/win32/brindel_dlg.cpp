@@ -159,7 +159,7 @@ void CBrindelDlg::DoDataExchange(bool saveAndValidate) {
 BOOL CBrindelDlg::OnInitDialog() {
   CBDialog::OnInitDialog();
   StartMainDialog(*this);
-  if (!m_strCaption.empty()) ::SetWindowTextW(m_hWnd, Widen(m_strCaption).c_str());
+  ShowCaption();
 
   const int dpi = WindowDpi(m_hWnd);
   NamePictures();
@@ -176,7 +176,11 @@ BOOL CBrindelDlg::OnInitDialog() {
 
 void CBrindelDlg::SetCaption(std::string_view caption) {
   m_strCaption = std::string(caption);
-  if (m_hWnd != nullptr) ::SetWindowTextW(m_hWnd, Widen(m_strCaption).c_str());
+  ShowCaption();
+}
+
+void CBrindelDlg::ShowCaption() {
+  if (m_hWnd != nullptr && !m_strCaption.empty()) ::SetWindowTextW(m_hWnd, Widen(m_strCaption).c_str());
 }
 
 void CBrindelDlg::TakeStartStep(const StartStep& step) {

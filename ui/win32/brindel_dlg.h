@@ -85,6 +85,8 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   void OnDestroy();
 
   void NamePictures();
+  // Puts m_strCaption in the caption bar once the window is there.
+  void ShowCaption();
   // Clicks RUN or STOP as the user would.
   void ClickButton(int controlId);
   // Gives every picture its bitmap as drawn for this DPI.

@@ -9,6 +9,7 @@
 #include "dialog_template.h"
 #include "dialog_units.h"
 #include "dpi_scaling.h"
+#include "gdi_handles.h"
 #include "resource_ids.h"
 #include "wide_text.h"
 
@@ -55,10 +56,9 @@ TextLayout LayOut(HDC dc, const std::wstring& text, int width) {
 }
 
 std::vector<TextLayout> LayOutAll(HDC dc, HFONT font, const std::vector<std::wstring>& texts, int width) {
-  const HGDIOBJ previous = ::SelectObject(dc, font);
+  const SelectedObject selected(dc, font);
   std::vector<TextLayout> layouts;
   for (const std::wstring& text : texts) layouts.push_back(LayOut(dc, text, width));
-  ::SelectObject(dc, previous);
   return layouts;
 }
 

@@ -90,13 +90,17 @@ HWND FindBrindel() {
   return nullptr;
 }
 
+std::string Utf8(const std::wstring& wide) {
+  std::array<char, 1024> utf8{};
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
+  return utf8.data();
+}
+
 // A window's caption as UTF-8.
 std::string Caption(HWND window) {
   std::array<wchar_t, 256> text{};
   ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
-  std::array<char, 1024> utf8{};
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
-  return utf8.data();
+  return Utf8(text.data());
 }
 
 HWND WaitForBrindel() {
@@ -107,8 +111,6 @@ HWND WaitForBrindel() {
   }
   return nullptr;
 }
-
-std::string Utf8(const std::wstring& wide);
 
 std::string ControlText(HWND dlg, int id) {
   std::array<wchar_t, 2048> text{};
@@ -149,9 +151,7 @@ int PrintPortList(HWND dlg) {
     if (::SendMessageW(combo, CB_GETLBTEXTLEN, index, 0) < static_cast<LRESULT>(text.size())) {
       ::SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
     }
-    std::array<char, 1024> utf8{};
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
-    std::printf("item=%s\n", utf8.data());
+    std::printf("item=%s\n", Utf8(text.data()).c_str());
   }
   RECT box{};
   ::GetWindowRect(combo, &box);
@@ -474,12 +474,6 @@ int Keys(const std::string& name) {
   if (name == "apps") keys = {VK_APPS};
   if (keys.empty()) return 2;
   return PressKeys(keys) ? 0 : 1;
-}
-
-std::string Utf8(const std::wstring& wide) {
-  std::array<char, 1024> utf8{};
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
-  return utf8.data();
 }
 
 HWND OpenMenu() {
