@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -56,7 +57,11 @@ ChipRig::ChipRig(std::vector<std::string> extraArgs, std::string firmware) {
   const int fd = ::mkstemp(logTemplate);
   if (fd >= 0) ::close(fd);
   logPath_ = logTemplate;
+  char modemTemplate[] = "/tmp/brindel-modem-XXXXXX";
+  if (::mkdtemp(modemTemplate) != nullptr) modemLinesDir_ = modemTemplate;
   std::vector<std::string> args = {"--log", logPath_};
+  // Used only with a bootloader: the chip as an Uno.
+  if (!modemLinesDir_.empty()) args.insert(args.end(), {"--modem-lines", modemLinesDir_});
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   if (!firmware.empty()) args.push_back(firmware);
   process_ = std::make_unique<TargetProcess>(args);
@@ -68,6 +73,8 @@ ChipRig::~ChipRig() {
   CloseLine();
   process_.reset();
   std::remove(logPath_.c_str());
+  // The chip removes its socket as it ends; one killed leaves it behind.
+  if (!modemLinesDir_.empty()) std::filesystem::remove_all(modemLinesDir_);
 }
 
 bool ChipRig::OpenLine() {
@@ -142,6 +149,13 @@ std::vector<ChipEvent> ChipRig::Log() const {
       words >> event.byte;
     } else if (kind == "app") {
       event.kind = ChipEvent::Kind::AppStarted;
+    } else if (kind == "lines") {
+      event.kind = ChipEvent::Kind::Lines;
+      std::string name;
+      while (words >> name) {
+        event.dtr = event.dtr || name == "dtr";
+        event.rts = event.rts || name == "rts";
+      }
     } else {
       continue;
     }
