@@ -50,15 +50,46 @@ std::string Describe(const std::array<bool, 7>& shown) {
   return text;
 }
 
+// Removes the directory at the end of the process: the chips remove their
+// sockets as they end, one killed leaves its own behind.
+class ModemLinesDirectory {
+ public:
+  ModemLinesDirectory() {
+    if (const char* given = std::getenv("BRINDEL_MODEM_LINES"); given != nullptr && *given != '\0') {
+      path_ = given;
+      return;
+    }
+    char dirTemplate[] = "/tmp/brindel-modem-XXXXXX";
+    if (::mkdtemp(dirTemplate) == nullptr) return;
+    path_ = dirTemplate;
+    owned_ = true;
+    ::setenv("BRINDEL_MODEM_LINES", path_.c_str(), 1);
+  }
+  ~ModemLinesDirectory() {
+    if (owned_) std::filesystem::remove_all(path_);
+  }
+  ModemLinesDirectory(const ModemLinesDirectory&) = delete;
+  ModemLinesDirectory& operator=(const ModemLinesDirectory&) = delete;
+  [[nodiscard]] const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool owned_ = false;
+};
+
 }  // namespace
+
+const std::string& ModemLinesDirOfThisProcess() {
+  static const ModemLinesDirectory directory;
+  return directory.Path();
+}
 
 ChipRig::ChipRig(std::vector<std::string> extraArgs, std::string firmware) {
   char logTemplate[] = "/tmp/brindel-chip-log-XXXXXX";
   const int fd = ::mkstemp(logTemplate);
   if (fd >= 0) ::close(fd);
   logPath_ = logTemplate;
-  char modemTemplate[] = "/tmp/brindel-modem-XXXXXX";
-  if (::mkdtemp(modemTemplate) != nullptr) modemLinesDir_ = modemTemplate;
+  modemLinesDir_ = ModemLinesDirOfThisProcess();
   std::vector<std::string> args = {"--log", logPath_};
   // Used only with a bootloader: the chip as an Uno.
   if (!modemLinesDir_.empty()) args.insert(args.end(), {"--modem-lines", modemLinesDir_});
@@ -73,8 +104,7 @@ ChipRig::~ChipRig() {
   CloseLine();
   process_.reset();
   std::remove(logPath_.c_str());
-  // The chip removes its socket as it ends; one killed leaves it behind.
-  if (!modemLinesDir_.empty()) std::filesystem::remove_all(modemLinesDir_);
+
 }
 
 bool ChipRig::OpenLine() {

@@ -42,7 +42,8 @@ class ChipRig {
 
   [[nodiscard]] const std::string& SlavePath() const { return slavePath_; }
   // Where the chip serves its modem lines (--modem-lines): a program run
-  // with WithModemLines(ModemLinesDir(), ...) sets its DTR.
+  // with WithModemLines(ModemLinesDir(), ...) sets its DTR, and so does this
+  // process with the shim preloaded (ModemLinesDirOfThisProcess).
   [[nodiscard]] const std::string& ModemLinesDir() const { return modemLinesDir_; }
   TargetProcess& Process() { return *process_; }
 
@@ -68,6 +69,12 @@ class ChipRig {
   std::string slavePath_;
   int line_ = -1;
 };
+
+// One directory for the modem lines of every chip this process starts, named
+// in its BRINDEL_MODEM_LINES (set here unless given already), so that a
+// program in the process with the modem-line shim preloaded (the Qt window)
+// reaches the chip's lines, and so does every child.
+const std::string& ModemLinesDirOfThisProcess();
 
 // Every code the chip sent named exactly the phase its LEDs showed at that
 // moment, and the LEDs never showed a state no code names.

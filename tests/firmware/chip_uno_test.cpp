@@ -208,7 +208,6 @@ TEST(UnoModemLines, OnlyAssertingDtrResetsTheChip) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ChipRig rig({"--bootloader", kBootloaders[0].hex});
-    ::setenv("BRINDEL_MODEM_LINES", rig.ModemLinesDir().c_str(), 1);
     ASSERT_TRUE(rig.OpenLine());
     ASSERT_TRUE(WaitForLog(rig, [](const auto& log) { return ExternalResets(log) == 1; }, 3000));
     for (const Call& call : c.calls) {
@@ -225,6 +224,7 @@ TEST(UnoModemLines, OnlyAssertingDtrResetsTheChip) {
     // no modem lines on a pseudo-terminal.
     ::unsetenv("BRINDEL_MODEM_LINES");
     EXPECT_NE(shimIoctl(rig.LineFd(), TIOCMGET, &lines), 0);
+    ::setenv("BRINDEL_MODEM_LINES", rig.ModemLinesDir().c_str(), 1);
   }
 }
 
@@ -246,7 +246,6 @@ TEST(UnoStartUp, TheChipRunsOnlyAfterItsStartUpTimeFromTheLastReset) {
                         Case{"DTR asserted again", Again::Dtr, 2}}) {
     SCOPED_TRACE(c.name);
     ChipRig rig({"--bootloader", kBootloaders[0].hex});
-    ::setenv("BRINDEL_MODEM_LINES", rig.ModemLinesDir().c_str(), 1);
     const auto opened = Clock::now();
     ASSERT_TRUE(rig.OpenLine());
     if (c.again == Again::Dtr) {
@@ -290,7 +289,6 @@ TEST(UnoStartUp, TheChipRunsOnlyAfterItsStartUpTimeFromTheLastReset) {
     EXPECT_GE(firstReceived->micros - log[lastReset].micros, 65'000u)
         << "16K cycles and 65 ms from the last reset to the first byte received";
   }
-  ::unsetenv("BRINDEL_MODEM_LINES");
 }
 
 TEST(UnoProgram, RefusesWhatIsNoBootloader) {

@@ -33,6 +33,13 @@ std::string WithModemLines(const std::string& dir, const std::string& command) {
   return line + " " + command;
 }
 
+std::vector<std::string> WithModemLines(const std::string& dir, const std::vector<std::string>& argv) {
+  std::vector<std::string> line = {"/usr/bin/env"};
+  for (const std::string& setting : ModemLineEnvironment(dir)) line.push_back(setting);
+  line.insert(line.end(), argv.begin(), argv.end());
+  return line;
+}
+
 IoctlFunction ShimIoctl() {
   static void* const library = ::dlopen(BRINDEL_MODEM_SHIM, RTLD_NOW | RTLD_LOCAL);
   return library != nullptr ? reinterpret_cast<IoctlFunction>(::dlsym(library, "ioctl")) : nullptr;

@@ -16,6 +16,8 @@ namespace brindel::test {
 std::vector<std::string> ModemLineEnvironment(const std::string& dir);
 // The command as a shell runs it with those settings ("env 'NAME=value' ... command").
 std::string WithModemLines(const std::string& dir, const std::string& command);
+// The same as an argv to exec: /usr/bin/env, the settings, then argv.
+std::vector<std::string> WithModemLines(const std::string& dir, const std::vector<std::string>& argv);
 
 // The shim's own ioctl, loaded beside the test (not preloaded), for a test
 // that sets the lines itself: it finds the directory in BRINDEL_MODEM_LINES.
