@@ -213,6 +213,14 @@ def program_blank_uno(args, wine, chip, workdir, name):
     wine.run(args.probe, ["progress-button"])
     win.check(win.wait_exit(program, 20) == 0, "%s: a board programmed ended with a status other than 0" % name)
     print("%s: %s" % (name, result.replace("|", " ")))
+    if args.modem_shim:
+        # The programmer drops DTR and asserts it after its open: through
+        # Wine's serial layer and the shim, that reset the chip once more.
+        dropped = [words for words in chip.events("lines") if "dtr" not in words[2:]]
+        win.check(dropped, "%s: DTR was never dropped: Wine's serial calls did not reach the chip" % name)
+        win.check(chip.external_resets() >= 2,
+                  "%s: %d resets: the open's and none for DTR asserted" % (name, chip.external_resets()))
+        print("%s: DTR dropped %d times, %d resets" % (name, len(dropped), chip.external_resets()))
 
     if args.avrdude and args.firmware_hex:
         baud = "57600" if "ATmegaBOOT" in name else "115200"
