@@ -291,14 +291,17 @@ TEST(UnoStartUp, TheChipRunsOnlyAfterItsStartUpTimeFromTheLastReset) {
   }
 }
 
-TEST(UnoProgram, RefusesWhatIsNoBootloader) {
+TEST(UnoProgram, RefusesWhatIsNoBootloaderAndBadModemLines) {
   struct Case {
     std::vector<std::string> args;
     int status;
   };
   // A firmware image where a bootloader belongs starts at 0, not in the boot section.
   for (const Case& c : {Case{{"--bootloader", BRINDEL_FIRMWARE_HEX}, 1}, Case{{"--bootloader", "/nonexistent.hex"}, 1},
-                        Case{{"--bootloader", BRINDEL_FIRMWARE_ELF}, 1}, Case{{"--bootloader"}, 2}}) {
+                        Case{{"--bootloader", BRINDEL_FIRMWARE_ELF}, 1}, Case{{"--bootloader"}, 2},
+                        // No directory for the modem lines, or one where no socket can be made.
+                        Case{{"--bootloader", kBootloaders[0].hex, "--modem-lines"}, 2},
+                        Case{{"--bootloader", kBootloaders[0].hex, "--modem-lines", "/nonexistent"}, 1}}) {
     TargetProcess process(c.args);
     EXPECT_EQ(process.ReadLine(std::chrono::seconds(5)), "") << "no line path on stdout";
     EXPECT_EQ(process.WaitExit(std::chrono::seconds(5)), c.status) << process.Stderr();
