@@ -1,8 +1,12 @@
-// The auto-reset of an Arduino Uno or Nano: opening its port raises the
-// USB-serial chip's DTR line, whose edge resets the ATmega through a
-// capacitor. Here every open of the pseudo-terminal's slave, seen through
-// inotify, resets the simulated chip, which then waits out its start-up time
-// before it runs; bytes that come meanwhile are lost, as on the board.
+// The auto-reset of an Arduino Uno or Nano (Uno R3 schematic: the USB-serial
+// chip's DTR# output reaches RESET through a 100 nF capacitor, RESET pulled up
+// by 10k). Asserting DTR drives DTR# low, and that edge resets the ATmega:
+// the OS asserts it at every open of the port, and a programmer (avrdude)
+// drops and asserts it again. Here every open of the pseudo-terminal's slave,
+// seen through inotify, and every assertion of DTR by a program calling
+// through the modem-line shim (modem_lines.h) resets the simulated chip,
+// which then waits out its start-up time before it runs; bytes that come
+// meanwhile are lost, as on the board.
 #pragma once
 
 #include <chrono>
@@ -11,13 +15,16 @@
 
 #include <sim_avr.h>
 
+#include "modem_lines.h"
 #include "resets.h"
 #include "uart_bridge.h"
 
 namespace brindel::chipsim {
 
 // An Uno's fuses (low 0xFF: full-swing crystal, slowly rising power) hold
-// the chip for 16K clock cycles plus 65 ms after a reset before it runs.
+// the chip for 16K clock cycles plus 65 ms after a reset before it runs
+// (ATmega328P datasheet, start-up times for the full-swing crystal
+// oscillator: the time-out after any reset source is released).
 inline constexpr auto kStartUpTime = std::chrono::microseconds(65'000 + 1'000);
 
 class AutoReset {
@@ -26,26 +33,31 @@ class AutoReset {
   };
 
  public:
-  // Watches the slave's node; empty, with the reason in error, if it cannot.
-  static std::unique_ptr<AutoReset> Watch(const std::string& slavePath, avr_t* avr, Resets& resets,
-                                          UartBridge& bridge, std::string* error);
-  AutoReset(Key, int fd, avr_t* avr, Resets& resets, UartBridge& bridge);
+  // Watches the slave's node, and serves the modem lines if given (may be
+  // null); empty, with the reason in error, if it cannot.
+  static std::unique_ptr<AutoReset> Watch(const std::string& slavePath, std::unique_ptr<ModemLines> modemLines,
+                                          avr_t* avr, Resets& resets, UartBridge& bridge, std::string* error);
+  AutoReset(Key, int inotifyFd, int epollFd, std::unique_ptr<ModemLines> modemLines, avr_t* avr, Resets& resets,
+            UartBridge& bridge);
   ~AutoReset();
   AutoReset(const AutoReset&) = delete;
   AutoReset& operator=(const AutoReset&) = delete;
 
-  // Readable when the line was opened.
-  [[nodiscard]] int Fd() const { return fd_; }
-  // If the line was opened since the last look: resets the chip and holds it
-  // through its start-up time (on the wall clock, and the chip's clock moves
-  // on by as much). True if it did.
+  // Readable when the line was opened or a modem-line call waits.
+  [[nodiscard]] int Fd() const { return epollFd_; }
+  // Serves the opens and modem-line calls since the last look; if one of
+  // them reset the chip, holds it through its start-up time (on the wall
+  // clock, and the chip's clock moves on by as much). True if it did.
   bool ServiceOpens();
 
  private:
-  bool Opened();  // reads every pending notice
+  bool Opened();    // reads every pending notice
+  bool ResetDue();  // the opens and calls that wait: true if one resets the chip
   void ResetAndHold();
 
-  int fd_;
+  int inotifyFd_;
+  int epollFd_;
+  std::unique_ptr<ModemLines> modemLines_;
   avr_t* avr_;
   Resets& resets_;
   UartBridge& bridge_;

@@ -65,4 +65,9 @@ void EventLog::AppStarted(std::uint64_t micros) {
   if (file_) std::fprintf(file_.get(), "%" PRIu64 " app\n", micros);
 }
 
+void EventLog::Lines(std::uint64_t micros, bool dtr, bool rts) {
+  const char* names = dtr && rts ? "dtr rts" : dtr ? "dtr" : rts ? "rts" : "none";
+  if (file_) std::fprintf(file_.get(), "%" PRIu64 " lines %s\n", micros, names);
+}
+
 }  // namespace brindel::chipsim

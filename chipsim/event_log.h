@@ -9,6 +9,8 @@
 //   <us> lost <byte in decimal>       a byte came while the chip was held in reset
 //   <us> app                          the application section started (at its
 //                                     address 0), once after each reset
+//   <us> lines <dtr rts, or none>     the program's modem lines changed: the
+//                                     asserted ones (modem_lines.h)
 // Lines are flushed as written, so a reader sees an LED change before the
 // code that reports it.
 #pragma once
@@ -36,6 +38,7 @@ class EventLog {
   void Reset(std::uint64_t micros, const char* cause);
   void Lost(std::uint64_t micros, std::uint8_t byte);
   void AppStarted(std::uint64_t micros);
+  void Lines(std::uint64_t micros, bool dtr, bool rts);
 
  private:
   struct FileCloser {

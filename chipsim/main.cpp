@@ -3,8 +3,9 @@
 #include <signal.h>
 
 #include <csignal>
-#include <memory>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "chip.h"
 #include "event_log.h"
 #include "led_watch.h"
+#include "modem_line_protocol.h"
+#include "modem_lines.h"
 #include "options.h"
 #include "pseudo_terminal.h"
 #include "real_time.h"
@@ -75,7 +78,18 @@ int main(int argc, char** argv) {
   // An Uno (a bootloader given) resets whenever its line is opened.
   std::unique_ptr<chipsim::AutoReset> autoReset;
   if (!options->bootloader.empty()) {
-    autoReset = chipsim::AutoReset::Watch(pty->slavePath, avr.get(), resets, bridge, &error);
+    // And whenever a program asserts DTR, if it calls through the modem-line shim.
+    std::string modemDir = options->modemLinesDir;
+    if (const char* fromEnv = std::getenv(chipsim::kModemLinesEnv); modemDir.empty() && fromEnv != nullptr) {
+      modemDir = fromEnv;
+    }
+    std::unique_ptr<chipsim::ModemLines> modemLines;
+    if (!modemDir.empty()) modemLines = chipsim::ModemLines::Serve(modemDir, pty->slavePath, avr.get(), log, &error);
+    if (!modemDir.empty() && !modemLines) {
+      std::fprintf(stderr, "brindel-board-sim: %s\n", error.c_str());
+      return 1;
+    }
+    autoReset = chipsim::AutoReset::Watch(pty->slavePath, std::move(modemLines), avr.get(), resets, bridge, &error);
     if (!autoReset) {
       std::fprintf(stderr, "brindel-board-sim: %s\n", error.c_str());
       return 1;

@@ -30,6 +30,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       options.bootloader = args[++i];
+    } else if (arg == "--modem-lines") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        *error = "--modem-lines needs a directory";
+        return std::nullopt;
+      }
+      options.modemLinesDir = args[++i];
     } else if (arg == "--noise") {
       int count = 0;
       const std::string value = i + 1 < args.size() ? args[++i] : std::string();

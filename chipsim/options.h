@@ -11,6 +11,7 @@ struct Options {
   std::string firmware;    // the ELF or .hex file to load; may be empty with a bootloader
   std::string bootloader;  // .hex in the boot section; empty: none
   std::string logPath;   // event log (LEDs, bytes); empty: none
+  std::string modemLinesDir;  // where to serve the modem-line shim; empty: BRINDEL_MODEM_LINES, if set
   int noiseBytes = 0;            // bytes with a bad stop bit soon after reset
   bool watchdogAtReset = false;  // the watchdog runs from reset
   bool help = false;
@@ -25,6 +26,10 @@ inline constexpr const char* kUsage =
     "               an Arduino Uno: the chip starts in this bootloader, and every open\n"
     "               of the line resets it; without FIRMWARE the application is blank\n"
     "  --log FILE   record LED changes, resets and the bytes in and out, one line each\n"
+    "  --modem-lines DIR\n"
+    "               with --bootloader: answer the modem-line calls of programs run with\n"
+    "               the shim (LD_PRELOAD) and BRINDEL_MODEM_LINES=DIR; asserting DTR\n"
+    "               resets the chip (default: DIR from BRINDEL_MODEM_LINES, if set)\n"
     "  --noise N    N bytes (1..255) with a bad stop bit reach the UART 100 ms after\n"
     "               reset, as when a cable is plugged in\n"
     "  --watchdog-at-reset\n"

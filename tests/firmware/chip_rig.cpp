@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -49,14 +50,49 @@ std::string Describe(const std::array<bool, 7>& shown) {
   return text;
 }
 
+// Removes the directory at the end of the process: the chips remove their
+// sockets as they end, one killed leaves its own behind.
+class ModemLinesDirectory {
+ public:
+  ModemLinesDirectory() {
+    if (const char* given = std::getenv("BRINDEL_MODEM_LINES"); given != nullptr && *given != '\0') {
+      path_ = given;
+      return;
+    }
+    char dirTemplate[] = "/tmp/brindel-modem-XXXXXX";
+    if (::mkdtemp(dirTemplate) == nullptr) return;
+    path_ = dirTemplate;
+    owned_ = true;
+    ::setenv("BRINDEL_MODEM_LINES", path_.c_str(), 1);
+  }
+  ~ModemLinesDirectory() {
+    if (owned_) std::filesystem::remove_all(path_);
+  }
+  ModemLinesDirectory(const ModemLinesDirectory&) = delete;
+  ModemLinesDirectory& operator=(const ModemLinesDirectory&) = delete;
+  [[nodiscard]] const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool owned_ = false;
+};
+
 }  // namespace
+
+const std::string& ModemLinesDirOfThisProcess() {
+  static const ModemLinesDirectory directory;
+  return directory.Path();
+}
 
 ChipRig::ChipRig(std::vector<std::string> extraArgs, std::string firmware) {
   char logTemplate[] = "/tmp/brindel-chip-log-XXXXXX";
   const int fd = ::mkstemp(logTemplate);
   if (fd >= 0) ::close(fd);
   logPath_ = logTemplate;
+  modemLinesDir_ = ModemLinesDirOfThisProcess();
   std::vector<std::string> args = {"--log", logPath_};
+  // Used only with a bootloader: the chip as an Uno.
+  if (!modemLinesDir_.empty()) args.insert(args.end(), {"--modem-lines", modemLinesDir_});
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   if (!firmware.empty()) args.push_back(firmware);
   process_ = std::make_unique<TargetProcess>(args);
@@ -68,6 +104,7 @@ ChipRig::~ChipRig() {
   CloseLine();
   process_.reset();
   std::remove(logPath_.c_str());
+
 }
 
 bool ChipRig::OpenLine() {
@@ -142,6 +179,13 @@ std::vector<ChipEvent> ChipRig::Log() const {
       words >> event.byte;
     } else if (kind == "app") {
       event.kind = ChipEvent::Kind::AppStarted;
+    } else if (kind == "lines") {
+      event.kind = ChipEvent::Kind::Lines;
+      std::string name;
+      while (words >> name) {
+        event.dtr = event.dtr || name == "dtr";
+        event.rts = event.rts || name == "rts";
+      }
     } else {
       continue;
     }

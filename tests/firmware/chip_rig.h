@@ -18,12 +18,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 // One line of the chip's record.
 struct ChipEvent {
-  enum class Kind { Leds, Received, Noise, Sent, Reset, Lost, AppStarted };
+  enum class Kind { Leds, Received, Noise, Sent, Reset, Lost, AppStarted, Lines };
   std::uint64_t micros = 0;  // simulated time since reset
   Kind kind = Kind::Leds;
   std::array<bool, 7> display{};  // Leds: the window's indicators these LEDs correspond to
   int byte = 0;                   // Received, Noise, Sent, Lost
   std::string cause;              // Reset: power-on, external, watchdog
+  bool dtr = false;               // Lines: the program's modem lines asserted
+  bool rts = false;
 };
 
 // The seven indicators (kIndicators order) a code shows, from the window's table.
@@ -39,6 +41,10 @@ class ChipRig {
   ChipRig& operator=(const ChipRig&) = delete;
 
   [[nodiscard]] const std::string& SlavePath() const { return slavePath_; }
+  // Where the chip serves its modem lines (--modem-lines): a program run
+  // with WithModemLines(ModemLinesDir(), ...) sets its DTR, and so does this
+  // process with the shim preloaded (ModemLinesDirOfThisProcess).
+  [[nodiscard]] const std::string& ModemLinesDir() const { return modemLinesDir_; }
   TargetProcess& Process() { return *process_; }
 
   // Opens the slave as the program would; false (with a failure) if it cannot.
@@ -58,10 +64,17 @@ class ChipRig {
 
  private:
   std::string logPath_;
+  std::string modemLinesDir_;
   std::unique_ptr<TargetProcess> process_;
   std::string slavePath_;
   int line_ = -1;
 };
+
+// One directory for the modem lines of every chip this process starts, named
+// in its BRINDEL_MODEM_LINES (set here unless given already), so that a
+// program in the process with the modem-line shim preloaded (the Qt window)
+// reaches the chip's lines, and so does every child.
+const std::string& ModemLinesDirOfThisProcess();
 
 // Every code the chip sent named exactly the phase its LEDs showed at that
 // moment, and the LEDs never showed a state no code names.

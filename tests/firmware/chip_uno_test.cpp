@@ -1,13 +1,21 @@
 // The simulated chip as an Arduino Uno: a real bootloader in its boot
-// section, a reset each time its line is opened. avrdude programs the blank
-// chip through it as it would a board, and the firmware then runs; with the
-// firmware already in place, every open of the line starts it anew.
+// section, a reset each time its line is opened or its DTR asserted, and the
+// start-up time after it. avrdude programs the blank chip through it as it
+// would a board, its DTR pulses reaching the chip through the modem-line
+// shim, and the firmware then runs; with the firmware already in place,
+// every open of the line starts it anew.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -15,6 +23,7 @@
 
 #include "bootloaders.h"
 #include "chip_rig.h"
+#include "modem_line_client.h"
 
 namespace brindel::test {
 namespace {
@@ -38,10 +47,13 @@ CommandResult RunCommand(const std::string& command) {
   return run;
 }
 
+// avrdude with the shim: its DTR pulses (dropped 250 ms, asserted, and again
+// after a failed sync) reset the chip.
 CommandResult Avrdude(const ChipRig& rig, const Bootloader& boot, const std::string& operation) {
-  const std::string command = std::string(BRINDEL_AVRDUDE) + " -p atmega328p -c arduino -P " + rig.SlavePath() +
-                              " -b " + std::to_string(boot.baud) + " -D -U flash:" + operation + ":" +
-                              BRINDEL_FIRMWARE_HEX + ":i";
+  const std::string command =
+      WithModemLines(rig.ModemLinesDir(), std::string(BRINDEL_AVRDUDE) + " -p atmega328p -c arduino -P " +
+                                              rig.SlavePath() + " -b " + std::to_string(boot.baud) + " -D -U flash:" +
+                                              operation + ":" + BRINDEL_FIRMWARE_HEX + ":i");
   CommandResult run = RunCommand(command);
   // On a machine loaded to the full (the sanitized build beside other
   // builds) the simulated chip falls behind the clock, its answers to
@@ -91,9 +103,13 @@ TEST_P(UnoTest, AvrdudeProgramsTheBlankChipAndTheFirmwareRuns) {
   EXPECT_EQ(verify.status, 0) << verify.output;
   EXPECT_NE(verify.output.find("bytes of flash verified"), std::string::npos) << verify.output;
 
-  // Each avrdude opened the line once.
+  // Each avrdude opened the line and pulsed DTR: two resets at least each
+  // (more if a sync attempt failed), and its lines dropped.
   const auto programmed = rig.Log();
-  EXPECT_EQ(ExternalResets(programmed), 2) << "one for each avrdude";
+  EXPECT_GE(ExternalResets(programmed), 4) << "the open and the DTR pulse of each avrdude";
+  int dtrDropped = 0;
+  for (const ChipEvent& event : programmed) dtrDropped += event.kind == ChipEvent::Kind::Lines && !event.dtr;
+  EXPECT_GE(dtrDropped, 2) << "avrdude drops DTR before it asserts it";
   // Once avrdude has left, the bootloader hands over and the firmware says
   // its power-up code, with nobody on the line.
   ASSERT_TRUE(WaitForLog(rig, FirmwareSaidDark, 8000)) << SentCodes(rig.Log());
@@ -106,7 +122,7 @@ TEST_P(UnoTest, AvrdudeProgramsTheBlankChipAndTheFirmwareRuns) {
   rig.Send({1});
   EXPECT_EQ(AsText(rig.Receive(1000, 1)), "A");
   const auto log = rig.Log();
-  EXPECT_EQ(ExternalResets(log), 3);
+  EXPECT_EQ(ExternalResets(log), ExternalResets(programmed) + 1);
   EXPECT_TRUE(LedsMatchEveryCode(SinceAppStarted(log)));
 }
 
@@ -160,14 +176,132 @@ TEST_P(UnoTest, TheFirmwareStartsAfterTheBootloaderAnswered) {
 INSTANTIATE_TEST_SUITE_P(Bootloaders, UnoTest, ::testing::ValuesIn(kBootloaders),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(UnoProgram, RefusesWhatIsNoBootloader) {
+// The modem lines as a program sets them through the shim: only DTR going
+// from deasserted to asserted resets the chip (the capacitor passes the
+// falling edge of DTR#); dropping it, setting it again, or RTS alone do not.
+TEST(UnoModemLines, OnlyAssertingDtrResetsTheChip) {
+  struct Call {
+    unsigned long request;
+    int bits;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Call> calls;
+    int resets;     // beyond the open's
+    int linesAfter;  // as TIOCMGET reads them at the end
+  };
+  constexpr int kDtr = TIOCM_DTR;
+  constexpr int kRts = TIOCM_RTS;
+  constexpr int kCts = TIOCM_CTS;  // the board's USB-serial chip reports CTS always
+  const Case cases[] = {
+      {"nothing: the open raised both", {}, 0, kDtr | kRts | kCts},
+      {"DTR dropped", {{TIOCMBIC, kDtr}}, 0, kRts | kCts},
+      {"DTR dropped and asserted", {{TIOCMBIC, kDtr}, {TIOCMBIS, kDtr}}, 1, kDtr | kRts | kCts},
+      {"DTR asserted while asserted", {{TIOCMBIS, kDtr}}, 0, kDtr | kRts | kCts},
+      {"RTS dropped and asserted", {{TIOCMBIC, kRts}, {TIOCMBIS, kRts}}, 0, kDtr | kRts | kCts},
+      {"avrdude's pulse (TIOCMSET)", {{TIOCMSET, kCts}, {TIOCMSET, kDtr | kRts | kCts}}, 1, kDtr | kRts | kCts},
+      {"two pulses", {{TIOCMBIC, kDtr}, {TIOCMBIS, kDtr}, {TIOCMBIC, kDtr}, {TIOCMBIS, kDtr}}, 2,
+       kDtr | kRts | kCts},
+  };
+  const IoctlFunction shimIoctl = ShimIoctl();
+  ASSERT_NE(shimIoctl, nullptr) << BRINDEL_MODEM_SHIM;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChipRig rig({"--bootloader", kBootloaders[0].hex});
+    ASSERT_TRUE(rig.OpenLine());
+    ASSERT_TRUE(WaitForLog(rig, [](const auto& log) { return ExternalResets(log) == 1; }, 3000));
+    for (const Call& call : c.calls) {
+      int bits = call.bits;
+      EXPECT_EQ(shimIoctl(rig.LineFd(), call.request, &bits), 0) << std::strerror(errno);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a pulse as long as a programmer's
+    }
+    int lines = -1;
+    EXPECT_EQ(shimIoctl(rig.LineFd(), TIOCMGET, &lines), 0);
+    EXPECT_EQ(lines, c.linesAfter);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(ExternalResets(rig.Log()), 1 + c.resets);
+    // And without the shim's directory the call is the kernel's, which has
+    // no modem lines on a pseudo-terminal.
+    ::unsetenv("BRINDEL_MODEM_LINES");
+    EXPECT_NE(shimIoctl(rig.LineFd(), TIOCMGET, &lines), 0);
+    ::setenv("BRINDEL_MODEM_LINES", rig.ModemLinesDir().c_str(), 1);
+  }
+}
+
+// After every reset the chip is held through its start-up time, on its own
+// clock too: the first byte it receives comes no earlier than that after the
+// last reset, and a reset while it is held (another open, DTR asserted)
+// starts the time anew. A program that writes all along loses what it
+// writes meanwhile.
+TEST(UnoStartUp, TheChipRunsOnlyAfterItsStartUpTimeFromTheLastReset) {
+  enum class Again { No, Open, Dtr };
+  struct Case {
+    const char* name;
+    Again again;  // 30 ms after the open, within its start-up time
+    int resets;
+  };
+  const IoctlFunction shimIoctl = ShimIoctl();
+  ASSERT_NE(shimIoctl, nullptr) << BRINDEL_MODEM_SHIM;
+  for (const Case& c : {Case{"one open", Again::No, 1}, Case{"opened again", Again::Open, 2},
+                        Case{"DTR asserted again", Again::Dtr, 2}}) {
+    SCOPED_TRACE(c.name);
+    ChipRig rig({"--bootloader", kBootloaders[0].hex});
+    const auto opened = Clock::now();
+    ASSERT_TRUE(rig.OpenLine());
+    if (c.again == Again::Dtr) {
+      int dtr = TIOCM_DTR;
+      EXPECT_EQ(shimIoctl(rig.LineFd(), TIOCMBIC, &dtr), 0);
+    }
+    int second = -1;
+    bool again = c.again == Again::No;
+    // STK500 "get sync" every 5 ms from the open on: the bootloader answers
+    // each one it gets.
+    while (Clock::now() - opened < std::chrono::milliseconds(300)) {
+      rig.Send({0x30, 0x20});
+      if (!again && Clock::now() - opened >= std::chrono::milliseconds(30)) {
+        again = true;
+        if (c.again == Again::Open) {
+          second = ::open(rig.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+          EXPECT_GE(second, 0);
+        } else {
+          int dtr = TIOCM_DTR;
+          EXPECT_EQ(shimIoctl(rig.LineFd(), TIOCMBIS, &dtr), 0);
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (second >= 0) ::close(second);
+    const auto log = rig.Log();
+    EXPECT_EQ(ExternalResets(log), c.resets);
+    std::size_t lastReset = 0;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+      if (log[i].kind == ChipEvent::Kind::Reset) lastReset = i;
+    }
+    ASSERT_GT(lastReset, 0u);
+    int lostSince = 0;
+    const ChipEvent* firstReceived = nullptr;
+    for (std::size_t i = lastReset; i < log.size() && firstReceived == nullptr; ++i) {
+      lostSince += log[i].kind == ChipEvent::Kind::Lost;
+      if (log[i].kind == ChipEvent::Kind::Received) firstReceived = &log[i];
+    }
+    EXPECT_GT(lostSince, 0) << "bytes came while the chip was held";
+    ASSERT_NE(firstReceived, nullptr) << "the bootloader got nothing after the start-up";
+    EXPECT_GE(firstReceived->micros - log[lastReset].micros, 65'000u)
+        << "16K cycles and 65 ms from the last reset to the first byte received";
+  }
+}
+
+TEST(UnoProgram, RefusesWhatIsNoBootloaderAndBadModemLines) {
   struct Case {
     std::vector<std::string> args;
     int status;
   };
   // A firmware image where a bootloader belongs starts at 0, not in the boot section.
   for (const Case& c : {Case{{"--bootloader", BRINDEL_FIRMWARE_HEX}, 1}, Case{{"--bootloader", "/nonexistent.hex"}, 1},
-                        Case{{"--bootloader", BRINDEL_FIRMWARE_ELF}, 1}, Case{{"--bootloader"}, 2}}) {
+                        Case{{"--bootloader", BRINDEL_FIRMWARE_ELF}, 1}, Case{{"--bootloader"}, 2},
+                        // No directory for the modem lines, or one where no socket can be made.
+                        Case{{"--bootloader", kBootloaders[0].hex, "--modem-lines"}, 2},
+                        Case{{"--bootloader", kBootloaders[0].hex, "--modem-lines", "/nonexistent"}, 1}}) {
     TargetProcess process(c.args);
     EXPECT_EQ(process.ReadLine(std::chrono::seconds(5)), "") << "no line path on stdout";
     EXPECT_EQ(process.WaitExit(std::chrono::seconds(5)), c.status) << process.Stderr();

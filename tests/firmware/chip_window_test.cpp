@@ -78,6 +78,7 @@ TEST(ChipWindow, LampsFollowTheChipsLedsAtTheFastEnd) {
 
 #if defined(BRINDEL_OPTIBOOT_HEX)
 #include "bootloaders.h"
+#include "modem_line_client.h"
 
 namespace brindel::test {
 namespace {
@@ -241,8 +242,10 @@ TEST_P(BlankUno, TheMenuProgramsItAndRunMovesTheLamps) {
   // slowly; a read-back that differs is never tried again.
   CommandResult verified;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    verified = RunCommand({BRINDEL_AVRDUDE, "-p", "atmega328p", "-c", "arduino", "-P", chip.SlavePath(), "-b",
-                           std::to_string(GetParam().baud), "-D", "-U", std::string("flash:v:") + BRINDEL_FIRMWARE_HEX + ":i"},
+    verified = RunCommand(WithModemLines(chip.ModemLinesDir(),
+                                         {BRINDEL_AVRDUDE, "-p", "atmega328p", "-c", "arduino", "-P", chip.SlavePath(),
+                                          "-b", std::to_string(GetParam().baud), "-D", "-U",
+                                          std::string("flash:v:") + BRINDEL_FIRMWARE_HEX + ":i"}),
                           /*withStderr=*/true);
     if (verified.output.find("initialization failed") == std::string::npos) break;
   }

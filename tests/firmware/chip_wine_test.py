@@ -11,6 +11,9 @@ and after a second RUN while the bootloader runs.
 Usage: chip_wine_test.py --exe brindel.exe --probe window_probe.exe
                          --prefix DIR --board-sim brindel-board-sim
                          --firmware brindel-board.elf [--bootloader BOOT.hex]
+                         [--modem-shim libbrindel_modem_lines.so]
+With --modem-shim, Wine and avrdude run with the shim preloaded, so the
+DTR they set (EscapeCommFunction, SetCommState) reaches the chip.
 Run it with DISPLAY set (xvfb-run -a). Exit status 0 when it passes.
 """
 import os
@@ -22,7 +25,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui", "win32"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import window_test as win  # noqa: E402  (the Wine session and the window probe)
+import modem_line_client  # noqa: E402  (the modem-line shim's settings)
 
 COM_INDEX = 4  # "COM5"
 SLIDER = 25    # 1196 ms phases: hundreds of looks at each through the probe
@@ -44,10 +49,11 @@ SHOWN = {
 class Chip:
     """The firmware on the simulated chip, its line mapped as COM5."""
 
-    def __init__(self, board_sim, firmware, prefix, log_path, bootloader=None):
+    def __init__(self, board_sim, firmware, prefix, log_path, bootloader=None, modem_lines=None):
         boot = ["--bootloader", bootloader] if bootloader else []
         image = [firmware] if firmware else []  # none: a blank chip, as an Uno may come
-        self.process = subprocess.Popen([board_sim, "--log", log_path] + boot + image,
+        lines = ["--modem-lines", modem_lines] if modem_lines else []
+        self.process = subprocess.Popen([board_sim, "--log", log_path] + boot + lines + image,
                                         stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
         self.path = self.process.stdout.readline().strip()
         if not self.path.startswith("/dev/pts/"):
@@ -207,13 +213,21 @@ def program_blank_uno(args, wine, chip, workdir, name):
     wine.run(args.probe, ["progress-button"])
     win.check(win.wait_exit(program, 20) == 0, "%s: a board programmed ended with a status other than 0" % name)
     print("%s: %s" % (name, result.replace("|", " ")))
+    if args.modem_shim:
+        # The programmer drops DTR and asserts it after its open: through
+        # Wine's serial layer and the shim, that reset the chip once more.
+        dropped = [words for words in chip.events("lines") if "dtr" not in words[2:]]
+        win.check(dropped, "%s: DTR was never dropped: Wine's serial calls did not reach the chip" % name)
+        win.check(chip.external_resets() >= 2,
+                  "%s: %d resets: the open's and none for DTR asserted" % (name, chip.external_resets()))
+        print("%s: DTR dropped %d times, %d resets" % (name, len(dropped), chip.external_resets()))
 
     if args.avrdude and args.firmware_hex:
         baud = "57600" if "ATmegaBOOT" in name else "115200"
         for _ in range(3):  # only a start that fell out of step is tried again
             verify = subprocess.run([args.avrdude, "-p", "atmega328p", "-c", "arduino", "-P", chip.path, "-b", baud,
                                      "-D", "-U", "flash:v:%s:i" % args.firmware_hex],
-                                    capture_output=True, text=True, timeout=120)
+                                    capture_output=True, text=True, timeout=120, env=args.client_env)
             if "initialization failed" not in verify.stderr:
                 break
         win.check(verify.returncode == 0 and "bytes of flash verified" in verify.stderr,
@@ -246,17 +260,28 @@ def main():
                         help="a blank Uno (needs --bootloader), programmed by brindel.exe --program-board")
     parser.add_argument("--avrdude")
     parser.add_argument("--firmware-hex")
+    parser.add_argument("--modem-shim", help="the modem-line shim, preloaded into Wine and avrdude")
     args = win.parse_with_a_display(parser, "chip_wine_test")
     if args is None:
         return 2
 
     wine = win.Wine(os.path.abspath(args.prefix))
-    wine.start_session()
     workdir = tempfile.mkdtemp(prefix="brindel-chip-wine-")
+    modem_lines = None
+    args.client_env = None
+    if args.modem_shim:
+        # The shim is in every Wine process from the session on: only the
+        # program that opens COM5 calls it for the chip's line.
+        modem_lines = os.path.join(workdir, "modem-lines")
+        os.mkdir(modem_lines)
+        wine.env = modem_line_client.environment(args.modem_shim, modem_lines, wine.env)
+        args.client_env = modem_line_client.environment(args.modem_shim, modem_lines)
+    wine.start_session()
     chip = None
     try:
         firmware = None if args.program_blank else args.firmware
-        chip = Chip(args.board_sim, firmware, wine.prefix, os.path.join(workdir, "chip.log"), args.bootloader)
+        chip = Chip(args.board_sim, firmware, wine.prefix, os.path.join(workdir, "chip.log"), args.bootloader,
+                    modem_lines)
         started = time.monotonic()
         if args.program_blank:
             name = os.path.basename(args.bootloader)

@@ -9,13 +9,15 @@
 
 #include "bootloaders.h"
 #include "chip_rig.h"
+#include "modem_line_client.h"
 #include "run_command.h"
 
 namespace brindel::test {
 namespace {
 
+// Both with the modem-line shim: their DTR reaches the chip, as on a board.
 CommandResult ProgramBoard(const ChipRig& rig) {
-  return RunCommand({BRINDEL_PROGRAM, "--program-board", rig.SlavePath()});
+  return RunCommand(WithModemLines(rig.ModemLinesDir(), {BRINDEL_PROGRAM, "--program-board", rig.SlavePath()}));
 }
 
 // avrdude's own start sometimes falls out of step with a bootloader that a
@@ -24,8 +26,10 @@ CommandResult ProgramBoard(const ChipRig& rig) {
 CommandResult AvrdudeVerify(const ChipRig& rig, const Bootloader& boot) {
   CommandResult run;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    run = RunCommand({BRINDEL_AVRDUDE, "-p", "atmega328p", "-c", "arduino", "-P", rig.SlavePath(), "-b",
-                      std::to_string(boot.baud), "-D", "-U", std::string("flash:v:") + BRINDEL_FIRMWARE_HEX + ":i"},
+    run = RunCommand(WithModemLines(rig.ModemLinesDir(),
+                                    {BRINDEL_AVRDUDE, "-p", "atmega328p", "-c", "arduino", "-P", rig.SlavePath(), "-b",
+                                     std::to_string(boot.baud), "-D", "-U",
+                                     std::string("flash:v:") + BRINDEL_FIRMWARE_HEX + ":i"}),
                      /*withStderr=*/true);
     if (run.output.find("initialization failed") == std::string::npos) break;
   }

@@ -14,7 +14,7 @@ struct Bootloader {
 };
 
 inline constexpr Bootloader kBootloaders[] = {
-    {"optiboot", "optiboot", BRINDEL_OPTIBOOT_HEX, 115200},    // the Uno R3 and newer Nanos
+    {"optiboot", "optiboot", BRINDEL_OPTIBOOT_HEX, 115200},    // the Uno R3 and newer Nanos (built from Debian's source)
     {"old", "ATmegaBOOT", BRINDEL_OLD_BOOTLOADER_HEX, 57600},  // older Nanos and most clones
 };
 
