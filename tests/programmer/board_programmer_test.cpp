@@ -276,8 +276,9 @@ TEST_F(ProgrammerTest, ALineLostWhileWritingAsksForAnotherTryWhichThenWorks) {
 }
 
 TEST_F(ProgrammerTest, AReadBackThatDiffersIsNeverASuccess) {
-  // One bit in the last page, in its padding: the written range is checked whole.
-  for (const long address : {0L, 200L, 500L}) {
+  // One bit in the first byte, inside a page, in the padding of the last
+  // page, and in a page's last byte (the first page's, the last page's).
+  for (const long address : {0L, 200L, 500L, 127L, 511L}) {
     SCOPED_TRACE(address);
     chip = std::make_shared<ScriptedChip>();
     chip->corruptAddress = address;
@@ -288,6 +289,59 @@ TEST_F(ProgrammerTest, AReadBackThatDiffersIsNeverASuccess) {
     EXPECT_NE(programmer.Result().headline.find("byte " + std::to_string(address)), std::string::npos)
         << programmer.Result().headline;
     EXPECT_NE(programmer.Result().advice.find("again"), std::string::npos);
+  }
+}
+
+// Noise flips one bit of a page's in-sync answer (0x14 -> 0x15, "not in
+// sync"): the page was written, but the bootloader's word is no longer
+// readable, and nothing more is written on an answer that was not understood.
+TEST_F(ProgrammerTest, APageAnsweredNotInSyncEndsTheWriting) {
+  chip->flipInSyncAtPage = 2;
+  BoardProgrammer programmer = Make();
+  RunToEnd(programmer, *clock);
+  EXPECT_EQ(programmer.Result().failure, Failure::LineLost) << programmer.Result().headline;
+  EXPECT_EQ(programmer.CurrentProgress().stage, Stage::Failed);
+  EXPECT_NE(programmer.Result().headline.find("while writing (128 of 512 bytes written)"), std::string::npos)
+      << programmer.Result().headline;
+  EXPECT_NE(programmer.Result().advice.find("must be programmed again"), std::string::npos);
+  EXPECT_EQ(chip->pagesWritten, 2) << "no page after the one answered out of step";
+  EXPECT_FALSE(chip->lineOpen);
+}
+
+// An ATmega168 board (Diecimila, Nano 168) answers only at 19200: it is named,
+// as another chip is, and at 19200 nothing is ever written, not even to an
+// ATmega328P whose bootloader answers there.
+TEST_F(ProgrammerTest, At19200TheChipIsNamedAndNothingIsWritten) {
+  struct Case {
+    std::array<std::uint8_t, 3> signature;
+    Failure failure;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{0x1E, 0x94, 0x06}, Failure::WrongChip, "has an ATmega168 (signature 1E 94 06), not the ATmega328P"},
+      {{0x1E, 0x95, 0x0F}, Failure::NoBootloader, "has an ATmega328P, but its bootloader answers at 19200 baud only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    chip = std::make_shared<ScriptedChip>();
+    chip->loader = ScriptedChip::Loader::AtmegaBoot;
+    chip->answersAt = {19200};
+    chip->signature = c.signature;
+    BoardProgrammer programmer = Make("/dev/ttyUSB1");
+    const RunRecord run = RunToEnd(programmer, *clock);
+    EXPECT_EQ(programmer.Result().failure, c.failure);
+    EXPECT_EQ(programmer.CurrentProgress().stage, Stage::Failed);
+    EXPECT_NE(programmer.Result().headline.find(c.says), std::string::npos) << programmer.Result().headline;
+    EXPECT_NE(programmer.Result().headline.find("/dev/ttyUSB1"), std::string::npos);
+    EXPECT_NE(programmer.Result().headline.find("Nothing was written."), std::string::npos);
+    EXPECT_EQ(chip->opens, (std::vector<std::uint32_t>{115200, 57600, 19200}));
+    EXPECT_EQ(run.bauds, (std::vector<std::uint32_t>{115200, 57600, 19200}));
+    EXPECT_EQ(chip->pagesWritten, 0);
+    EXPECT_TRUE(FlashBlank());
+    for (const std::uint8_t command : chip->commands) EXPECT_TRUE(command == 0x30 || command == 0x75 || command == 0x51)
+        << "only sync, signature and leave at 19200, not " << int(command);
+    EXPECT_EQ(chip->leaves, 1);
+    EXPECT_LT(run.took, 10s) << "ends within seconds";
   }
 }
 
