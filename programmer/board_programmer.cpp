@@ -1,7 +1,8 @@
 // The programmer's step machine: open at one speed, pulse the reset, reach
-// the bootloader, read the signature, write every page, read every page back,
-// leave the bootloader. Each step waits at most one slice, on the line or on
-// the clock, so a window's timer can drive it.
+// the bootloader (a try; a failed try begins again with a new pulse, and a
+// speed's tries used up lead to the next speed), read the signature, write
+// every page, read every page back, leave the bootloader. Each step waits at
+// most one slice, on the line or on the clock, so a window's timer can drive it.
 #include "board_programmer.h"
 
 #include <algorithm>
