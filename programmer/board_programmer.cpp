@@ -37,6 +37,10 @@ constexpr milliseconds kDrainCap = 500ms;
 // timer. Only one sync is ever outstanding: the receiver holds three bytes
 // while the LED flashes, and a fourth is lost.
 constexpr milliseconds kSyncReply = 400ms;
+// A later try at a speed waits longer for its first answer: a chip (or a
+// simulated one on a loaded machine) that runs late, an adapter slow to pass
+// the answer on. Optiboot still waits a second after its flashes.
+constexpr milliseconds kSyncReplyOnRetry = 1000ms;
 // A page takes about 12 ms on the wire at 115200 and 5 ms to write; a
 // bootloader silent for this long has gone.
 constexpr milliseconds kReplyTimeout = 1000ms;
@@ -215,7 +219,8 @@ class BoardProgrammer::Machine {
 
   // One sync, and nothing more until it is answered or its time is up.
   bool SendSync(Phase awaiting) {
-    if (!Begin(stk500::Sync(), 2, kSyncReply)) return LineGone();
+    const milliseconds wait = awaiting == Phase::Sync && tries_ > 1 ? kSyncReplyOnRetry : kSyncReply;
+    if (!Begin(stk500::Sync(), 2, wait)) return LineGone();
     phase_ = awaiting;
     return true;
   }

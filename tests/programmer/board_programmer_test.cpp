@@ -174,20 +174,40 @@ TEST_F(ProgrammerTest, ReachesTheBootloaderThroughTheLinesFaults) {
   }
 }
 
-// A glitch at the first reset puts a stray byte into the receiver: optiboot
-// takes it for a command, the sync's first byte for its end, and leaves
-// through its watchdog. Only a fresh reset pulse brings the bootloader back.
+// A try that fails begins again with a fresh reset pulse, at the same speed:
+// - a glitch at the first reset puts a stray byte into the receiver: optiboot
+//   takes it for a command, the sync's first byte for its end, and leaves
+//   through its watchdog; only a new reset brings the bootloader back;
+// - an adapter that passes the answer on 300 ms late misses the first try's
+//   wait; the answer that comes during the new pulse is not taken for the
+//   next sync's, and the second try waits longer.
 TEST_F(ProgrammerTest, AFailedTryBeginsAgainWithAFreshResetPulse) {
-  chip->glitchedResets = 1;
-  BoardProgrammer programmer = Make();
-  RunToEnd(programmer, *clock);
-  EXPECT_EQ(programmer.Result().failure, Failure::None) << programmer.Result().headline;
-  EXPECT_EQ(chip->resetPulses, 2);
-  EXPECT_EQ(chip->opens, (std::vector<std::uint32_t>{115200})) << "the second try at the same speed";
-  ASSERT_EQ(chip->handovers.size(), 2u);
-  EXPECT_EQ(chip->handovers[0].why, ScriptedChip::Handover::OutOfStep);
-  EXPECT_EQ(chip->handovers[1].why, ScriptedChip::Handover::Left);
-  EXPECT_TRUE(FlashHolds(Padded(image)));
+  using Handover = ScriptedChip::Handover;
+  struct Case {
+    const char* what;
+    int glitchedResets;
+    std::chrono::microseconds latency;
+    std::vector<Handover> handovers;
+  };
+  const Case cases[] = {
+      {"a glitch at the first reset", 1, {}, {Handover::OutOfStep, Handover::Left}},
+      {"an answer 300 ms late", 0, 300ms, {Handover::Left}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chip = std::make_shared<ScriptedChip>();
+    chip->glitchedResets = c.glitchedResets;
+    chip->adapterLatency = c.latency;
+    BoardProgrammer programmer = Make();
+    RunToEnd(programmer, *clock);
+    EXPECT_EQ(programmer.Result().failure, Failure::None) << programmer.Result().headline;
+    EXPECT_EQ(chip->resetPulses, 2);
+    EXPECT_EQ(chip->opens, (std::vector<std::uint32_t>{115200})) << "the second try at the same speed";
+    std::vector<Handover> handovers;
+    for (const auto& handover : chip->handovers) handovers.push_back(handover.why);
+    EXPECT_EQ(handovers, c.handovers);
+    EXPECT_TRUE(FlashHolds(Padded(image)));
+  }
 }
 
 TEST_F(ProgrammerTest, ALineWithoutABootloaderIsReportedWithNothingWritten) {
@@ -221,7 +241,7 @@ TEST_F(ProgrammerTest, ALineWithoutABootloaderIsReportedWithNothingWritten) {
     EXPECT_EQ(chip->pagesWritten, 0);
     EXPECT_TRUE(FlashBlank());
     EXPECT_FALSE(chip->lineOpen);
-    EXPECT_LT(run.took, 5s) << "gives up within seconds";
+    EXPECT_LT(run.took, 8s) << "gives up within seconds";
   }
 }
 
