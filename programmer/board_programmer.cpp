@@ -1,7 +1,8 @@
 // The programmer's step machine: open at one speed, pulse the reset, reach
-// the bootloader, read the signature, write every page, read every page back,
-// leave the bootloader. Each step waits at most one slice, on the line or on
-// the clock, so a window's timer can drive it.
+// the bootloader (a try; a failed try begins again with a new pulse, and a
+// speed's tries used up lead to the next speed), read the signature, write
+// every page, read every page back, leave the bootloader. Each step waits at
+// most one slice, on the line or on the clock, so a window's timer can drive it.
 #include "board_programmer.h"
 
 #include <algorithm>
@@ -18,22 +19,34 @@ using std::chrono::milliseconds;
 
 namespace {
 
-// avrdude's reset pulse: DTR and RTS dropped this long, then raised and
-// given this long before the first sync.
+// Reaching the bootloader follows avrdude 7.1's arduino_open and
+// stk500_getsync, which Arduino's boards are made for. The reset pulse: DTR
+// and RTS dropped this long, then raised (the rising edge resets the chip
+// through the board's capacitor) and given this long before anything is read.
 constexpr milliseconds kResetLow = 250ms;
 constexpr milliseconds kResetHigh = 50ms;
-// Sync attempts: one every interval, for as long as a bootloader waits for
-// its programmer after a reset (optiboot: one second after its flashes).
-constexpr milliseconds kSyncInterval = 100ms;
-constexpr milliseconds kSyncWindow = 1300ms;
-// Answers to earlier sync attempts may still come in: the line must be
-// quiet this long (but no longer than the cap) before the next command.
-constexpr milliseconds kSettleQuiet = 40ms;
-constexpr milliseconds kSettleCap = 300ms;
+// A drain reads the line away until it has been quiet this long, as
+// avrdude's serial_drain (250 ms), but never longer than the cap: a board
+// that keeps talking is judged by the sync that follows.
+constexpr milliseconds kQuiet = 250ms;
+constexpr milliseconds kDrainCap = 500ms;
+// How long one sync waits for its answer. Optiboot turns its receiver on 65 ms
+// after the reset and reads it only after six LED flashes of 62.5 ms, so a
+// sync sent 300 ms after the reset (the pulse's 50 ms and a quiet drain) is
+// answered about 140 ms later, plus up to 16 ms in a USB adapter's latency
+// timer. Only one sync is ever outstanding: the receiver holds three bytes
+// while the LED flashes, and a fourth is lost.
+constexpr milliseconds kSyncReply = 400ms;
+// A later try at a speed waits longer for its first answer: a chip (or a
+// simulated one on a loaded machine) that runs late, an adapter slow to pass
+// the answer on. Optiboot still waits a second after its flashes.
+constexpr milliseconds kSyncReplyOnRetry = 1000ms;
 // A page takes about 12 ms on the wire at 115200 and 5 ms to write; a
 // bootloader silent for this long has gone.
 constexpr milliseconds kReplyTimeout = 1000ms;
 constexpr milliseconds kLeaveTimeout = 200ms;
+// A drain reads in pieces of this size.
+constexpr std::size_t kDrainPiece = 64;
 // Written in pieces, each of which a driver takes at once.
 constexpr std::size_t kWriteChunk = 32;
 // Work done in one step without waiting is bounded too.
@@ -95,7 +108,7 @@ class BoardProgrammer::Machine {
   std::string shown_;
 
  private:
-  enum class Phase { Open, ResetLow, ResetHigh, Sync, Settle, Signature, Write, Verify, Leave, End };
+  enum class Phase { Open, ResetLow, ResetHigh, Drain, Sync, Confirm, Signature, Write, Verify, Leave, End };
   // How a command's answer stands.
   enum class Reply { Waiting, Complete, Lost, Silent };
   // What one read did: the line went; something came or time is left (go on);
@@ -103,7 +116,8 @@ class BoardProgrammer::Machine {
   enum class Read { Lost, More, Idle };
 
   milliseconds Now() const { return hooks_.clock->Now(); }
-  std::uint32_t Baud() const { return kBootloaderBauds[rateIndex_]; }
+  const BootloaderSpeed& Speed() const { return kBootloaderSpeeds[speedIndex_]; }
+  std::uint32_t Baud() const { return Speed().baud; }
 
   [[nodiscard]] bool SliceLeft() const { return Now() - stepStart_ < kStepSlice; }
 
@@ -125,8 +139,9 @@ class BoardProgrammer::Machine {
       case Phase::Open: return Open();
       case Phase::ResetLow:
       case Phase::ResetHigh: return Reset();
-      case Phase::Sync: return Sync();
-      case Phase::Settle: return Settle();
+      case Phase::Drain: return Drain();
+      case Phase::Sync:
+      case Phase::Confirm: return AwaitSync();
       case Phase::Signature: return Signature();
       case Phase::Write: return Write();
       case Phase::Verify: return Verify();
@@ -147,8 +162,21 @@ class BoardProgrammer::Machine {
       Finish(kind, Stage::Failed, "Cannot program the board: " + DescribeOpenFailure(failure), AdviceForOpen(kind));
       return false;
     }
-    // A real Uno resets on the rising edge of DTR: avrdude's pulse. A line
-    // without modem lines (a pseudo-terminal) ignores it.
+    tries_ = 0;
+    return StartReset();
+  }
+
+  // How the bootloader is reached, at one speed, in avrdude's order:
+  //   reset pulse -> drain to a quiet line -> one sync, answered
+  //   -> drain to a quiet line -> a second sync, answered exactly -> signature.
+  // A try that fails anywhere on the way (silence, anything but the answer)
+  // begins again with a fresh reset pulse, as avrdude's retry does; a speed
+  // has its tries, then the next speed is opened.
+
+  // DTR and RTS dropped; a real Uno resets when they are raised again. A line
+  // without modem lines (a pseudo-terminal) ignores both.
+  bool StartReset() {
+    ++tries_;
     platform::SetModemLines(handle_, false, false);
     phase_ = Phase::ResetLow;
     until_ = Now() + kResetLow;
@@ -165,70 +193,80 @@ class BoardProgrammer::Machine {
       return true;
     }
     platform::PurgeInput(handle_);
-    reply_.clear();
-    nextSync_ = Now();
-    until_ = Now() + kSyncWindow;
-    phase_ = Phase::Sync;
     SetStage(Stage::Reaching, "Reaching the bootloader at " + std::to_string(Baud()) + " baud");
+    return StartDrain(Phase::Sync);
+  }
+
+  // Reads the line away until it has been quiet for kQuiet (kDrainCap at
+  // most), then sends the sync of `then`.
+  bool StartDrain(Phase then) {
+    phase_ = Phase::Drain;
+    afterDrain_ = then;
+    quietUntil_ = Now() + kQuiet;
+    drainCap_ = Now() + kDrainCap;
     return true;
   }
 
-  bool Sync() {
-    const milliseconds now = Now();
-    if (now >= until_) return NextRate();
-    if (now >= nextSync_) {
-      if (!Send(stk500::Sync())) return LineGone();
-      nextSync_ = now + kSyncInterval;
-    }
-    // Whatever a busy board or line noise sends before the answer is passed over.
-    const std::size_t want = !reply_.empty() && reply_.back() == stk500::kInSync ? 1 : 2;
-    const Read got = ReadToward(reply_.size() + want, std::min(nextSync_, until_));
+  bool Drain() {
+    reply_.clear();
+    const Read got = ReadToward(kDrainPiece, std::min(quietUntil_, drainCap_));
     if (got == Read::Lost) return LineGone();
-    const std::uint8_t answer[] = {stk500::kInSync, stk500::kOk};
-    if (std::search(reply_.begin(), reply_.end(), std::begin(answer), std::end(answer)) != reply_.end()) {
-      phase_ = Phase::Settle;
-      settleEnd_ = Now() + kSettleCap;
-      until_ = Now() + kSettleQuiet;
-      reply_.clear();
-      return true;
-    }
-    if (reply_.size() > 64) reply_.erase(reply_.begin(), reply_.end() - 1);
+    if (!reply_.empty()) quietUntil_ = Now() + kQuiet;
+    reply_.clear();
+    if (Now() >= quietUntil_ || Now() >= drainCap_) return SendSync(afterDrain_);
     return got == Read::More;
   }
 
-  bool Settle() {
-    const milliseconds now = Now();
-    if (now >= until_ || now >= settleEnd_) {
-      reply_.clear();
-      if (!Begin(stk500::ReadSignature(), 5, kReplyTimeout)) return LineGone();
-      phase_ = Phase::Signature;
-      SetStage(Stage::Identifying, "Reading the chip's signature");
-      return true;
-    }
-    const std::size_t before = reply_.size();
-    const Read got = ReadToward(before + 16, std::min(until_, settleEnd_));
-    if (got == Read::Lost) return LineGone();
-    if (reply_.size() > before) until_ = Now() + kSettleQuiet;
-    reply_.clear();
-    return got == Read::More;
+  // One sync, and nothing more until it is answered or its time is up.
+  bool SendSync(Phase awaiting) {
+    const milliseconds wait = awaiting == Phase::Sync && tries_ > 1 ? kSyncReplyOnRetry : kSyncReply;
+    if (!Begin(stk500::Sync(), 2, wait)) return LineGone();
+    phase_ = awaiting;
+    return true;
+  }
+
+  bool AwaitSync() {
+    const Reply got = Pump();
+    if (got == Reply::Lost) return LineGone();
+    const bool inStep = (reply_.empty() || reply_[0] == stk500::kInSync) && (reply_.size() < 2 || reply_[1] == stk500::kOk);
+    if (!inStep) return TryFailed();
+    if (got == Reply::Waiting) return SliceLeft();
+    if (got == Reply::Silent) return TryFailed();
+    // The first answer may have company (a late answer, the tail of noise):
+    // the line is drained again and a second sync must be answered alone.
+    if (phase_ == Phase::Sync) return StartDrain(Phase::Confirm);
+    if (!Begin(stk500::ReadSignature(), 5, kReplyTimeout)) return LineGone();
+    phase_ = Phase::Signature;
+    SetStage(Stage::Identifying, "Reading the chip's signature");
+    return true;
+  }
+
+  // A fresh reset pulse while the speed has tries left, else the next speed.
+  bool TryFailed() {
+    if (tries_ < Speed().tries) return StartReset();
+    return NextSpeed();
   }
 
   bool Signature() {
     const Reply got = Pump();
-    if (got == Reply::Waiting) return SliceLeft();
     if (got == Reply::Lost) return LineGone();
-    // A late answer to a sync attempt, before the signature's own.
-    if (got == Reply::Complete && reply_[0] == stk500::kInSync && reply_[1] == stk500::kOk) {
-      reply_.erase(reply_.begin(), reply_.begin() + 2);
-      return true;
-    }
-    if (got == Reply::Silent || reply_.front() != stk500::kInSync || reply_.back() != stk500::kOk) return NextRate();
+    if (!reply_.empty() && reply_[0] != stk500::kInSync) return TryFailed();
+    if (got == Reply::Waiting) return SliceLeft();
+    if (got == Reply::Silent || reply_[4] != stk500::kOk) return TryFailed();
     const programmer::Signature signature{reply_[1], reply_[2], reply_[3]};
     if (signature != kAtmega328pSignature) {
       pending_ = Outcome{Failure::WrongChip,
                          "The board on " + shown_ + " has " + Article(ChipName(signature)) + " (signature " +
                              SignatureText(signature) + "), not the ATmega328P this firmware is for. Nothing was written.",
                          "Use an Arduino Uno or Nano with an ATmega328P."};
+      pendingStage_ = Stage::Failed;
+      return StartLeave();
+    }
+    if (!Speed().writes) {
+      pending_ = Outcome{Failure::NoBootloader,
+                         "The board on " + shown_ + " has an ATmega328P, but its bootloader answers at " +
+                             std::to_string(Baud()) + " baud only, where this program does not write. Nothing was written.",
+                         "Put the Uno's bootloader (optiboot) on the chip, then try again."};
       pendingStage_ = Stage::Failed;
       return StartLeave();
     }
@@ -240,8 +278,9 @@ class BoardProgrammer::Machine {
 
   bool Write() {
     const Reply got = Pump();
+    if (got == Reply::Lost || !Framed(reply_, expect_)) return LineGone();
     if (got == Reply::Waiting) return SliceLeft();
-    if (got != Reply::Complete || !AllOk(reply_)) return LineGone();
+    if (got == Reply::Silent) return LineGone();
     progress_.done = std::min(flash_.size(), (page_ + 1) * stk500::kPageBytes);
     written_ = progress_.done;
     ++page_;
@@ -258,12 +297,9 @@ class BoardProgrammer::Machine {
 
   bool Verify() {
     const Reply got = Pump();
+    if (got == Reply::Lost || !Framed(reply_, expect_)) return LineGone();
     if (got == Reply::Waiting) return SliceLeft();
-    if (got != Reply::Complete) return LineGone();
-    // Load address: in sync, ok; read page: in sync, the bytes, ok.
-    if (reply_[0] != stk500::kInSync || reply_[1] != stk500::kOk || reply_[2] != stk500::kInSync ||
-        reply_.back() != stk500::kOk)
-      return LineGone();
+    if (got == Reply::Silent) return LineGone();
     const std::size_t start = page_ * stk500::kPageBytes;
     for (std::size_t i = 0; i < stk500::kPageBytes; ++i) {
       if (reply_[3 + i] != flash_[start + i]) {
@@ -335,25 +371,41 @@ class BoardProgrammer::Machine {
              "Checking " + std::to_string(progress_.done) + " of " + std::to_string(flash_.size()) + " bytes");
   }
 
-  static bool AllOk(const std::vector<std::uint8_t>& reply) {
-    for (std::size_t i = 0; i < reply.size(); i += 2)
-      if (reply[i] != stk500::kInSync || i + 1 >= reply.size() || reply[i + 1] != stk500::kOk) return false;
+  // The answer to a load address and the page command after it, as far as it
+  // has come: in sync, ok; in sync, (the bytes read,) ok. Judged byte by byte,
+  // so a bootloader out of step is seen at its first wrong byte.
+  static bool Framed(const std::vector<std::uint8_t>& reply, std::size_t expect) {
+    for (std::size_t i = 0; i < reply.size(); ++i) {
+      const bool syncAt = i == 0 || i == 2;
+      const bool okAt = i == 1 || i + 1 == expect;
+      if ((syncAt && reply[i] != stk500::kInSync) || (okAt && reply[i] != stk500::kOk)) return false;
+    }
     return true;
+  }
+
+  // "115200, 57600 or 19200"
+  static std::string SpeedsText() {
+    std::string text;
+    for (std::size_t i = 0; i < std::size(kBootloaderSpeeds); ++i) {
+      if (i > 0) text += i + 1 == std::size(kBootloaderSpeeds) ? " or " : ", ";
+      text += std::to_string(kBootloaderSpeeds[i].baud);
+    }
+    return text;
   }
 
   // Every known name starts with "AT", said "an A-T..."; the unknown one has its article.
   static std::string Article(const std::string& name) { return name.starts_with("an ") ? name : "an " + name; }
 
-  // The next speed, through a fresh open (and so a fresh reset), or the end.
-  bool NextRate() {
+  // The next speed, through a fresh open, or the end.
+  bool NextSpeed() {
     platform::CloseHandle(handle_);
-    if (rateIndex_ + 1 < std::size(kBootloaderBauds)) {
-      ++rateIndex_;
+    if (speedIndex_ + 1 < std::size(kBootloaderSpeeds)) {
+      ++speedIndex_;
       phase_ = Phase::Open;
       return true;
     }
     Finish(Failure::NoBootloader, Stage::Failed,
-           "No bootloader answered on " + shown_ + " at 115200 or 57600 baud.",
+           "No bootloader answered on " + shown_ + " at " + SpeedsText() + " baud.",
            "Check that the port is an Arduino Uno or Nano with its bootloader (not a board without one, nor a "
            "simulated board) and that no other program is talking to it, then try again; pressing the board's "
            "reset button just before may help.");
@@ -414,14 +466,11 @@ class BoardProgrammer::Machine {
   }
 
   // Reads toward the expected answer of the command last begun.
+  // What has arrived is read before the deadline is judged: an answer that
+  // came while no step ran (a window busy elsewhere) is an answer in time.
   Reply Pump() {
+    if (reply_.size() < expect_ && ReadToward(expect_, replyDeadline_) == Read::Lost) return Reply::Lost;
     if (reply_.size() >= expect_) return Reply::Complete;
-    if (Now() >= replyDeadline_) return Reply::Silent;
-    if (ReadToward(expect_, replyDeadline_) == Read::Lost) return Reply::Lost;
-    if (reply_.size() >= expect_) {
-      reply_.resize(expect_);
-      return Reply::Complete;
-    }
     return Now() >= replyDeadline_ ? Reply::Silent : Reply::Waiting;
   }
 
@@ -459,11 +508,13 @@ class BoardProgrammer::Machine {
   std::vector<std::uint8_t> flash_;
   platform::CommHandle handle_;
   Phase phase_ = Phase::Open;
-  std::size_t rateIndex_ = 0;
+  std::size_t speedIndex_ = 0;
+  int tries_ = 0;  // tries begun at this speed
   milliseconds stepStart_{};
   milliseconds until_{};
-  milliseconds nextSync_{};
-  milliseconds settleEnd_{};
+  Phase afterDrain_ = Phase::Sync;
+  milliseconds quietUntil_{};
+  milliseconds drainCap_{};
   milliseconds replyDeadline_{};
   std::vector<std::uint8_t> reply_;
   std::size_t expect_ = 0;

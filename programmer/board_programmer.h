@@ -1,6 +1,7 @@
 // Writes a firmware image into an Arduino Uno or Nano (ATmega328P) through the
 // board's own bootloader, in the STK500 version 1 subset that optiboot (115200
-// baud) and the older ATmegaBOOT (57600 baud) both speak. The work is a step
+// baud) and the older ATmegaBOOT (57600 baud) both speak; an ATmega168 board's
+// bootloader (19200 baud) is only asked for its chip's name. The work is a step
 // machine: a window drives Step() from a timer and never blocks, a console
 // loop calls it until it returns false. Time and the line are injectable, so
 // tests run it against a scripted bootloader without real time.
@@ -33,7 +34,7 @@ enum class Failure : std::uint8_t {
   PortMissing,    // no such device
   PortInUse,      // another program holds it
   PortNotOpened,  // any other reason the open failed (permission, not a serial device, ...)
-  NoBootloader,   // nothing answered the bootloader's sync at either speed
+  NoBootloader,   // nothing answered the bootloader's sync at any speed
   WrongChip,      // a bootloader answered, on a chip other than the ATmega328P; nothing written
   LineLost,       // the line went, or the bootloader stopped answering, once writing had begun
   Mismatch,       // the read-back differs from the image
@@ -77,8 +78,16 @@ struct ProgrammerHooks {
   std::shared_ptr<ProgrammerClock> clock;  // default: SystemClock()
 };
 
-// The speeds tried, in order: optiboot's, then the older bootloader's.
-inline constexpr std::uint32_t kBootloaderBauds[] = {115200, 57600};
+// The speeds tried, in order: optiboot's (Uno R3, newer Nano), the older
+// ATmegaBOOT's (older Nano, most clones), then an ATmega168 board's
+// (Diecimila, Nano 168), which is only identified: its chip cannot take this
+// firmware, and the user is told which chip it is instead of "no bootloader".
+struct BootloaderSpeed {
+  std::uint32_t baud;
+  bool writes;  // false: the signature is read, nothing is ever written
+  int tries;    // each try begins with a reset pulse of its own
+};
+inline constexpr BootloaderSpeed kBootloaderSpeeds[] = {{115200, true, 2}, {57600, true, 2}, {19200, false, 1}};
 // How long one Step() waits at most for the line, or pauses.
 inline constexpr std::chrono::milliseconds kStepSlice{20};
 

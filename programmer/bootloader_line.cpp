@@ -24,6 +24,16 @@ platform::CommHandle OpenBootloaderLine(const std::string& devicePath, std::uint
                                         platform::OpenFailure* failure) {
   platform::CommHandle handle = platform::OpenDevice(devicePath, failure);
   if (!handle) return handle;
+  // Time-outs before anything else touches the line: a Windows port keeps
+  // whatever the last program (or the driver) left, and all zero means a
+  // write that waits for ever on a line that takes nothing. Reads take what
+  // is there; a write gets the platform's short cap (see WriteFile).
+  platform::CommTimeouts timeouts;
+  timeouts.ReadIntervalTimeout = -1;
+  if (!platform::SetCommTimeouts(handle, timeouts)) {
+    if (failure != nullptr) *failure = platform::OpenFailure{platform::OpenError::NotSerial, 0, devicePath};
+    return platform::CommHandle{};
+  }
   platform::LineSettings line;
   platform::GetCommState(handle, line);
   line.BaudRate = baud;

@@ -30,8 +30,11 @@ struct RunRecord {
   int steps = 0;
 };
 
-// Drives the programmer as a window's timer would, to the end.
-RunRecord RunToEnd(BoardProgrammer& programmer, FakeClock& clock, int cancelAtWrittenBytes = -1) {
+// Drives the programmer as a window's timer would, to the end. A window busy
+// elsewhere comes back to its timer late: `lateWhileReaching` passes between
+// steps while the bootloader is being reached.
+RunRecord RunToEnd(BoardProgrammer& programmer, FakeClock& clock, int cancelAtWrittenBytes = -1,
+                   std::chrono::milliseconds lateWhileReaching = {}) {
   RunRecord run;
   const auto start = clock.Now();
   while (true) {
@@ -45,6 +48,7 @@ RunRecord RunToEnd(BoardProgrammer& programmer, FakeClock& clock, int cancelAtWr
     if (cancelAtWrittenBytes >= 0 && p.stage == Stage::Writing && p.done >= static_cast<std::size_t>(cancelAtWrittenBytes))
       programmer.Cancel();
     if (!more) break;
+    if (p.stage == Stage::Reaching) clock.Pause(lateWhileReaching);
     if (run.steps > 100000) {
       ADD_FAILURE() << "the programmer never finished";
       break;
@@ -88,6 +92,15 @@ TEST_F(ProgrammerTest, WritesAndChecksTheImageThenLeavesTheBootloader) {
   EXPECT_EQ(chip->pagesWritten, 4);
   EXPECT_EQ(chip->resetPulses, 1);
   EXPECT_EQ(chip->leaves, 1);
+  EXPECT_EQ(chip->overruns, 0) << "no byte was sent while the bootloader could not read it";
+  // One sync answered, a second to confirm, then the signature: never a burst.
+  ASSERT_GE(chip->commands.size(), 3u);
+  EXPECT_EQ(std::vector<std::uint8_t>(chip->commands.begin(), chip->commands.begin() + 3),
+            (std::vector<std::uint8_t>{0x30, 0x30, 0x75}));
+  // Told to leave, optiboot starts the firmware at once (its 16 ms watchdog),
+  // not after a second of waiting for a programmer that has gone.
+  ASSERT_EQ(chip->handovers.size(), 1u);
+  EXPECT_EQ(chip->handovers[0].why, ScriptedChip::Handover::Left);
   EXPECT_FALSE(chip->lineOpen);
   EXPECT_EQ(chip->opens, (std::vector<std::uint32_t>{115200}));
   const std::vector<Stage> expected{Stage::Resetting, Stage::Reaching, Stage::Identifying, Stage::Writing,
@@ -112,15 +125,89 @@ TEST_F(ProgrammerTest, NoStepWaitsLongerThanItsSlice) {
 }
 
 TEST_F(ProgrammerTest, ReachesABootloaderThatAnswersOnlyAtTheSlowerSpeed) {
+  chip->loader = ScriptedChip::Loader::AtmegaBoot;
   chip->answersAt = {57600};
   BoardProgrammer programmer = Make();
   const RunRecord run = RunToEnd(programmer, *clock);
 
   EXPECT_EQ(programmer.Result().failure, Failure::None) << programmer.Result().headline;
   EXPECT_EQ(chip->opens, (std::vector<std::uint32_t>{115200, 57600}));
-  EXPECT_EQ(chip->resetPulses, 2);  // each speed's try resets the board anew
+  EXPECT_EQ(chip->resetPulses, 3);  // every try resets the board anew: two at 115200, one at 57600
   EXPECT_EQ(run.bauds, (std::vector<std::uint32_t>{115200, 57600}));
   EXPECT_TRUE(FlashHolds(Padded(image)));
+  EXPECT_EQ(chip->overruns, 0);
+}
+
+// Lines as they are: a USB adapter that holds the chip's bytes for its
+// latency time, an answer that comes twice, a window late to its next step
+// just as the answer comes. Each must still reach the bootloader at once.
+TEST_F(ProgrammerTest, ReachesTheBootloaderThroughTheLinesFaults) {
+  struct Case {
+    const char* what;
+    ScriptedChip::Loader loader;
+    std::uint32_t baud;
+    std::chrono::microseconds latency;
+    std::chrono::microseconds repeatAfter;
+    std::chrono::milliseconds late;
+  };
+  const Case cases[] = {
+      {"optiboot behind a 16 ms adapter", ScriptedChip::Loader::Optiboot, 115200, 16ms, {}, {}},
+      {"ATmegaBOOT behind a 16 ms adapter", ScriptedChip::Loader::AtmegaBoot, 57600, 16ms, {}, {}},
+      {"the first sync answered twice, 100 ms apart", ScriptedChip::Loader::Optiboot, 115200, {}, 100ms, {}},
+      {"the copy 200 ms later, behind the adapter", ScriptedChip::Loader::Optiboot, 115200, 16ms, 200ms, {}},
+      {"steps 450 ms apart while reaching: answers wait in the line", ScriptedChip::Loader::Optiboot, 115200, 16ms,
+       {}, 450ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chip = std::make_shared<ScriptedChip>();
+    chip->loader = c.loader;
+    chip->answersAt = {c.baud};
+    chip->adapterLatency = c.latency;
+    chip->repeatFirstSyncAnswerAfter = c.repeatAfter;
+    BoardProgrammer programmer = Make();
+    RunToEnd(programmer, *clock, -1, c.late);
+    EXPECT_EQ(programmer.Result().failure, Failure::None) << programmer.Result().headline;
+    EXPECT_TRUE(FlashHolds(Padded(image)));
+    EXPECT_EQ(chip->resetPulses, c.baud == 115200 ? 1 : 3) << "reached at the first try at its speed";
+    EXPECT_EQ(chip->overruns, 0);
+  }
+}
+
+// A try that fails begins again with a fresh reset pulse, at the same speed:
+// - a glitch at the first reset puts a stray byte into the receiver: optiboot
+//   takes it for a command, the sync's first byte for its end, and leaves
+//   through its watchdog; only a new reset brings the bootloader back;
+// - an adapter that passes the answer on 300 ms late misses the first try's
+//   wait; the answer that comes during the new pulse is not taken for the
+//   next sync's, and the second try waits longer.
+TEST_F(ProgrammerTest, AFailedTryBeginsAgainWithAFreshResetPulse) {
+  using Handover = ScriptedChip::Handover;
+  struct Case {
+    const char* what;
+    int glitchedResets;
+    std::chrono::microseconds latency;
+    std::vector<Handover> handovers;
+  };
+  const Case cases[] = {
+      {"a glitch at the first reset", 1, {}, {Handover::OutOfStep, Handover::Left}},
+      {"an answer 300 ms late", 0, 300ms, {Handover::Left}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chip = std::make_shared<ScriptedChip>();
+    chip->glitchedResets = c.glitchedResets;
+    chip->adapterLatency = c.latency;
+    BoardProgrammer programmer = Make();
+    RunToEnd(programmer, *clock);
+    EXPECT_EQ(programmer.Result().failure, Failure::None) << programmer.Result().headline;
+    EXPECT_EQ(chip->resetPulses, 2);
+    EXPECT_EQ(chip->opens, (std::vector<std::uint32_t>{115200})) << "the second try at the same speed";
+    std::vector<Handover> handovers;
+    for (const auto& handover : chip->handovers) handovers.push_back(handover.why);
+    EXPECT_EQ(handovers, c.handovers);
+    EXPECT_TRUE(FlashHolds(Padded(image)));
+  }
 }
 
 TEST_F(ProgrammerTest, ALineWithoutABootloaderIsReportedWithNothingWritten) {
@@ -133,7 +220,7 @@ TEST_F(ProgrammerTest, ALineWithoutABootloaderIsReportedWithNothingWritten) {
       {"silent line", ScriptedChip::Kind::Silent, {115200}},
       {"board running its firmware", ScriptedChip::Kind::Busy, {115200}},
       {"noise for every byte", ScriptedChip::Kind::Junk, {115200}},
-      {"bootloader at a speed not tried", ScriptedChip::Kind::Bootloader, {19200}},
+      {"bootloader at a speed not tried", ScriptedChip::Kind::Bootloader, {9600}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,13 +233,15 @@ TEST_F(ProgrammerTest, ALineWithoutABootloaderIsReportedWithNothingWritten) {
     EXPECT_EQ(programmer.Result().failure, Failure::NoBootloader);
     EXPECT_EQ(programmer.CurrentProgress().stage, Stage::Failed);
     EXPECT_NE(programmer.Result().headline.find("/dev/ttyUSB3"), std::string::npos);
-    EXPECT_NE(programmer.Result().headline.find("115200 or 57600"), std::string::npos);
+    EXPECT_NE(programmer.Result().headline.find("at 115200, 57600 or 19200 baud."), std::string::npos)
+        << programmer.Result().headline;
     EXPECT_FALSE(programmer.Result().advice.empty());
-    EXPECT_EQ(chip->opens, (std::vector<std::uint32_t>{115200, 57600}));
+    EXPECT_EQ(chip->opens, (std::vector<std::uint32_t>{115200, 57600, 19200}));
+    EXPECT_EQ(chip->resetPulses, 5) << "every try with a reset pulse of its own";
     EXPECT_EQ(chip->pagesWritten, 0);
     EXPECT_TRUE(FlashBlank());
     EXPECT_FALSE(chip->lineOpen);
-    EXPECT_LT(run.took, 5s) << "gives up within seconds";
+    EXPECT_LT(run.took, 8s) << "gives up within seconds";
   }
 }
 
@@ -207,8 +296,9 @@ TEST_F(ProgrammerTest, ALineLostWhileWritingAsksForAnotherTryWhichThenWorks) {
 }
 
 TEST_F(ProgrammerTest, AReadBackThatDiffersIsNeverASuccess) {
-  // One bit in the last page, in its padding: the written range is checked whole.
-  for (const long address : {0L, 200L, 500L}) {
+  // One bit in the first byte, inside a page, in the padding of the last
+  // page, and in a page's last byte (the first page's, the last page's).
+  for (const long address : {0L, 200L, 500L, 127L, 511L}) {
     SCOPED_TRACE(address);
     chip = std::make_shared<ScriptedChip>();
     chip->corruptAddress = address;
@@ -219,6 +309,59 @@ TEST_F(ProgrammerTest, AReadBackThatDiffersIsNeverASuccess) {
     EXPECT_NE(programmer.Result().headline.find("byte " + std::to_string(address)), std::string::npos)
         << programmer.Result().headline;
     EXPECT_NE(programmer.Result().advice.find("again"), std::string::npos);
+  }
+}
+
+// Noise flips one bit of a page's in-sync answer (0x14 -> 0x15, "not in
+// sync"): the page was written, but the bootloader's word is no longer
+// readable, and nothing more is written on an answer that was not understood.
+TEST_F(ProgrammerTest, APageAnsweredNotInSyncEndsTheWriting) {
+  chip->flipInSyncAtPage = 2;
+  BoardProgrammer programmer = Make();
+  RunToEnd(programmer, *clock);
+  EXPECT_EQ(programmer.Result().failure, Failure::LineLost) << programmer.Result().headline;
+  EXPECT_EQ(programmer.CurrentProgress().stage, Stage::Failed);
+  EXPECT_NE(programmer.Result().headline.find("while writing (128 of 512 bytes written)"), std::string::npos)
+      << programmer.Result().headline;
+  EXPECT_NE(programmer.Result().advice.find("must be programmed again"), std::string::npos);
+  EXPECT_EQ(chip->pagesWritten, 2) << "no page after the one answered out of step";
+  EXPECT_FALSE(chip->lineOpen);
+}
+
+// An ATmega168 board (Diecimila, Nano 168) answers only at 19200: it is named,
+// as another chip is, and at 19200 nothing is ever written, not even to an
+// ATmega328P whose bootloader answers there.
+TEST_F(ProgrammerTest, At19200TheChipIsNamedAndNothingIsWritten) {
+  struct Case {
+    std::array<std::uint8_t, 3> signature;
+    Failure failure;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{0x1E, 0x94, 0x06}, Failure::WrongChip, "has an ATmega168 (signature 1E 94 06), not the ATmega328P"},
+      {{0x1E, 0x95, 0x0F}, Failure::NoBootloader, "has an ATmega328P, but its bootloader answers at 19200 baud only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    chip = std::make_shared<ScriptedChip>();
+    chip->loader = ScriptedChip::Loader::AtmegaBoot;
+    chip->answersAt = {19200};
+    chip->signature = c.signature;
+    BoardProgrammer programmer = Make("/dev/ttyUSB1");
+    const RunRecord run = RunToEnd(programmer, *clock);
+    EXPECT_EQ(programmer.Result().failure, c.failure);
+    EXPECT_EQ(programmer.CurrentProgress().stage, Stage::Failed);
+    EXPECT_NE(programmer.Result().headline.find(c.says), std::string::npos) << programmer.Result().headline;
+    EXPECT_NE(programmer.Result().headline.find("/dev/ttyUSB1"), std::string::npos);
+    EXPECT_NE(programmer.Result().headline.find("Nothing was written."), std::string::npos);
+    EXPECT_EQ(chip->opens, (std::vector<std::uint32_t>{115200, 57600, 19200}));
+    EXPECT_EQ(run.bauds, (std::vector<std::uint32_t>{115200, 57600, 19200}));
+    EXPECT_EQ(chip->pagesWritten, 0);
+    EXPECT_TRUE(FlashBlank());
+    for (const std::uint8_t command : chip->commands) EXPECT_TRUE(command == 0x30 || command == 0x75 || command == 0x51)
+        << "only sync, signature and leave at 19200, not " << int(command);
+    EXPECT_EQ(chip->leaves, 1);
+    EXPECT_LT(run.took, 10s) << "ends within seconds";
   }
 }
 

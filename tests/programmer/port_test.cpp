@@ -1,5 +1,6 @@
 // The programmer on real ports: how a name reaches a device (as RUN's does),
 // the open's refusals, and the whole exchange through a pseudo-terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -181,6 +182,79 @@ TEST(ProgrammerPorts, ASilentPseudoTerminalHasNoBootloaderAndIsLetGo) {
   ASSERT_FALSE(sent.empty());
   for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], i % 2 == 0 ? 0x30 : 0x20) << i;
   EXPECT_TRUE(platform::OpenDevice(peer.SlavePath()).IsOpen());
+}
+
+// Fills what the line holds toward the peer until it takes no more: a peer
+// that never reads (a board's adapter that stalled, a port nobody serves).
+void FillTowardThePeer(test::PtyPeer& peer) {
+  const int fd = peer.KeeperFd();
+  ASSERT_EQ(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK), 0);
+  // The kernel moves bytes on to the peer's side in the background: full is
+  // when a while later not one more byte goes in.
+  const std::vector<std::uint8_t> block(4096, 0x55);
+  int fullInARow = 0;
+  for (int i = 0; i < 10000 && fullInARow < 3; ++i) {
+    if (::write(fd, block.data(), block.size()) >= 0) {
+      fullInARow = 0;
+      continue;
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    ++fullInARow;
+    std::this_thread::sleep_for(30ms);
+  }
+  ASSERT_EQ(fullInARow, 3) << "the line never filled";
+}
+
+using Steady = std::chrono::steady_clock;
+
+TEST(ProgrammerPorts, ALineThatTakesNothingEndsProgrammingWithinSeconds) {
+  test::PtyPeer peer;
+  ASSERT_TRUE(peer.Ok());
+  FillTowardThePeer(peer);
+  BoardProgrammer programmer(peer.SlavePath(), SmallImage(), "Kandrel.ini");
+  const auto start = Steady::now();
+  auto longestStep = Steady::duration::zero();
+  for (bool more = true; more;) {
+    const auto before = Steady::now();
+    more = programmer.Step();
+    longestStep = std::max(longestStep, Steady::now() - before);
+  }
+  ASSERT_TRUE(programmer.Finished());
+  EXPECT_LT(Steady::now() - start, 5s) << "must end";
+  EXPECT_LT(longestStep, 500ms) << "no step holds the window";
+  EXPECT_EQ(programmer.Result().failure, Failure::LineLost) << programmer.Result().headline;
+  EXPECT_NE(programmer.Result().headline.find(peer.SlavePath() + " was lost before anything was written"),
+            std::string::npos)
+      << programmer.Result().headline;
+  EXPECT_EQ(programmer.Result().advice, "Check the cable, then try again.");
+}
+
+TEST(ProgrammerPorts, CancelOnASilentLineAnswersAtTheNextStep) {
+  test::PtyPeer peer;
+  ASSERT_TRUE(peer.Ok());
+  BoardProgrammer programmer(peer.SlavePath(), SmallImage(), "Kandrel.ini");
+  const auto stepping = Steady::now();
+  while (Steady::now() - stepping < 700ms) ASSERT_TRUE(programmer.Step());
+  programmer.Cancel();
+  const auto cancelled = Steady::now();
+  for (int i = 0; i < 100 && programmer.Step(); ++i) {
+  }
+  EXPECT_TRUE(programmer.Finished());
+  EXPECT_LT(Steady::now() - cancelled, 500ms);
+  EXPECT_EQ(programmer.Result().failure, Failure::Cancelled);
+  EXPECT_TRUE(platform::OpenDevice(peer.SlavePath()).IsOpen()) << "the port is let go";
+}
+
+// A Windows port keeps the last program's time-outs (all zero: a write that
+// waits for ever): the bootloader's line has its own before its first write.
+TEST(ProgrammerPorts, TheBootloaderLineHasItsTimeOutsFromTheOpen) {
+  test::PtyPeer peer;
+  ASSERT_TRUE(peer.Ok());
+  platform::OpenFailure failure;
+  platform::CommHandle line = OpenBootloaderLine(peer.SlavePath(), 115200, &failure);
+  ASSERT_TRUE(line.IsOpen()) << DescribeOpenFailure(failure);
+  EXPECT_EQ(line.Timeouts().ReadIntervalTimeout, -1) << "reads take what is there";
+  EXPECT_EQ(line.Timeouts().ReadTotalTimeoutConstant, 0);
 }
 
 TEST(ProgrammerPorts, TheDemoBoardInTheProgramAnswersNoBootloader) {

@@ -42,7 +42,9 @@ TEST(ProgramBoardCommand, NoBootloaderIsAFailureNamingThePort) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.output.find("Reaching the bootloader at 115200 baud\n"), std::string::npos) << outcome.output;
     EXPECT_NE(outcome.output.find("Reaching the bootloader at 57600 baud\n"), std::string::npos) << outcome.output;
-    EXPECT_EQ(LastLine(outcome.output).rfind("No bootloader answered on " + c.port + " at 115200 or 57600 baud.", 0), 0u)
+    EXPECT_NE(outcome.output.find("Reaching the bootloader at 19200 baud\n"), std::string::npos) << outcome.output;
+    EXPECT_EQ(LastLine(outcome.output).rfind("No bootloader answered on " + c.port + " at 115200, 57600 or 19200 baud.", 0),
+              0u)
         << outcome.output;
   }
 }
