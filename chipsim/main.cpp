@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
 
   chipsim::LedWatch leds(avr.get(), log);
   chipsim::Resets resets(avr.get(), log, leds);
-  chipsim::UartBridge bridge(avr.get(), std::move(pty->master), log);
+  chipsim::UartBridge bridge(avr.get(), std::move(pty->master), log, options->latencyMs);
   // An Uno (a bootloader given) resets whenever its line is opened.
   std::unique_ptr<chipsim::AutoReset> autoReset;
   if (!options->bootloader.empty()) {

@@ -70,9 +70,13 @@ avr_cycle_count_t RealTimeRunner::WaitFor(avr_cycle_count_t cycle) {
     if (ready > 0 && ((watched[0].revents | watched[1].revents) & POLLIN) != 0) {
       // An open is served by KeepPace, outside the core's run, as it resets
       // the core; the bytes written after it wait till then, to be lost.
-      if ((watched[1].revents & POLLIN) == 0) bridge_.Service();
-      const avr_cycle_count_t reached = CycleAt(Clock::now());
-      return reached < cycle ? reached : cycle;
+      avr_cycle_count_t reached = CycleAt(Clock::now());
+      if (reached > cycle) reached = cycle;
+      if (reached < avr_->cycle) reached = avr_->cycle;
+      // The bytes go on the line from the moment reached, not from the
+      // sleep's start, which the core's clock still shows.
+      if ((watched[1].revents & POLLIN) == 0) bridge_.ServiceAt(reached);
+      return reached;
     }
     if (ready < 0 && errno != EINTR) break;
   }
