@@ -25,6 +25,7 @@ RealTimeRunner::RealTimeRunner(avr_t* avr, UartBridge& bridge, Resets& resets, A
       resets_(resets),
       autoReset_(autoReset),
       stop_(stop),
+      flash_(avr),
       previousSleep_(avr->sleep),
       previousData_(avr->custom.data) {
   avr_->sleep = &RealTimeRunner::OnSleep;
@@ -119,7 +120,9 @@ void RealTimeRunner::KeepPace() {
 int RealTimeRunner::Run() {
   while (!stop_) {
     for (int i = 0; i < kInstructionsPerCheck && !stop_; ++i) {
-      const int state = avr_run(avr_);
+      // Z past the flash's end is wrapped as the chip wraps it (flash_addressing.h).
+      const int state = flash_.Before() ? static_cast<int>(avr_->state) : avr_run(avr_);
+      flash_.After();
       // The program counter wraps round at the end of the flash, as the
       // chip's does; the library would stop there.
       if (avr_->pc > avr_->flashend) avr_->pc &= avr_->flashend;

@@ -67,6 +67,8 @@ UartBridge::UartBridge(avr_t* avr, platform::CommHandle master, EventLog& log, i
   avr_irq_register_notify(output_, &UartBridge::OnOutput, this);
   // A reset cancels every cycle timer: the lines go on regardless.
   receiver_.OnReset([this] {
+    // The transmitter lets go of the line mid-frame.
+    if (toHost_) toHost_->CutAt(static_cast<double>(avr_->cycle));
     ScheduleToChip();
     ScheduleToHost();
     if (noise_ > 0) avr_cycle_timer_register_usec(avr_, 100'000, &UartBridge::OnNoiseDue, this);
@@ -157,10 +159,25 @@ avr_cycle_count_t UartBridge::OnToChipDue(avr_t* avr, avr_cycle_count_t /*when*/
 }
 
 void UartBridge::ChipReset() {
+  const double now = static_cast<double>(avr_->cycle);
   for (const Arrival& arrival : arrivals_) log_.Lost(ChipMicros(avr_), arrival.frame.byte);
   arrivals_.clear();
   toChip_.reset();
-  toChipFree_ = static_cast<double>(avr_->cycle);
+  toChipFree_ = now;
+  // The chip's transmitter lets go of the line mid-frame, and it goes idle;
+  // the adapter, not reset, hands over what it read without waiting for the
+  // chip, which is held in reset on the wall clock alone.
+  if (toHost_) {
+    toHost_->CutAt(now);
+    ReadToHost(INFINITY);
+    toHost_.reset();
+  }
+  toHostFree_ = now;
+  for (const ReadFrame& frame : toHostRead_) {
+    adapter_.Add(static_cast<std::uint16_t>(frame.byte | (frame.framingError ? kFramingError : 0)), now);
+  }
+  toHostRead_.clear();
+  if (adapter_.Due()) WriteToProgram(adapter_.Take());
 }
 
 void UartBridge::Discard() {

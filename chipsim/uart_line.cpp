@@ -20,12 +20,17 @@ LineReceiver::LineReceiver(double senderBitCycles, ReceiverClock receiver)
 
 void LineReceiver::Add(LineFrame frame) { frames_.push_back(frame); }
 
+void LineReceiver::CutAt(double time) {
+  for (LineFrame& frame : frames_) frame.cutAt = std::min(frame.cutAt, time);
+}
+
 int LineReceiver::Level(double time) const {
   // The last frame starting at or before time.
   auto after = std::upper_bound(frames_.begin(), frames_.end(), time,
                                 [](double t, const LineFrame& frame) { return t < frame.start; });
   if (after == frames_.begin()) return 1;
   const LineFrame& frame = *std::prev(after);
+  if (time >= frame.cutAt) return 1;
   const double into = (time - frame.start) / senderBit_;
   const int index = static_cast<int>(std::floor(into));
   if (index >= kBitsPerFrame) return 1;
@@ -41,7 +46,7 @@ bool LineReceiver::NextFallingSample(double from, double* sample) const {
     for (int i = 0; i < kBitsPerFrame; ++i) {
       const int bit = BitOf(frame, i);
       const double edge = frame.start + i * senderBit_;
-      if (previous == 1 && bit == 0 && edge + senderBit_ > from) {
+      if (previous == 1 && bit == 0 && edge + senderBit_ > from && edge < frame.cutAt) {
         // The receiver's samples fall on its own clock, counted from cycle 0.
         double at = std::ceil(std::max(edge, from) / tick) * tick;
         if (at < from) at += tick;

@@ -18,6 +18,7 @@
 // in clock cycles of the simulated chip (16 MHz), as doubles.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -30,6 +31,8 @@ inline constexpr int kBitsPerFrame = 10;  // 8N1: start, 8 data, stop
 struct LineFrame {
   double start = 0;
   std::uint8_t byte = 0;
+  // The sender stopped driving here (a reset): the line is idle from then on.
+  double cutAt = INFINITY;
 };
 
 // A frame as read.
@@ -53,6 +56,8 @@ class LineReceiver {
   LineReceiver(double senderBitCycles, ReceiverClock receiver);
 
   void Add(LineFrame frame);
+  // The sender stops at the time given: the frame on the line then is cut.
+  void CutAt(double time);
   // The frames read completely from what the line carried before horizon,
   // the moment up to which it is known; later ones wait for a later call.
   std::vector<ReadFrame> ReadUntil(double horizon);
