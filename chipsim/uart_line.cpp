@@ -48,8 +48,7 @@ bool LineReceiver::NextFallingSample(double from, double* sample) const {
       const double edge = frame.start + i * senderBit_;
       if (previous == 1 && bit == 0 && edge + senderBit_ > from && edge < frame.cutAt) {
         // The receiver's samples fall on its own clock, counted from cycle 0.
-        double at = std::ceil(std::max(edge, from) / tick) * tick;
-        if (at < from) at += tick;
+        const double at = std::ceil(std::max(edge, from) / tick) * tick;
         // A low shorter than a sample may slip between two samples.
         if (Level(at) == 0 && Level(at - tick) == 1) {
           *sample = at;
@@ -93,7 +92,10 @@ std::vector<ReadFrame> LineReceiver::ReadUntil(double horizon) {
     for (int bit = 0; bit < 8; ++bit) frame.byte = static_cast<std::uint8_t>(frame.byte | (majority(bit + 1) << bit));
     frame.framingError = majority(kBitsPerFrame - 1) == 0;
     read.push_back(frame);
-    lookFrom_ = done;
+    // The next start bit's first low sample may be the stop bit's last
+    // majority sample itself: that gives the data sheet's Rfast for both
+    // speeds ("Asynchronous Operational Range").
+    lookFrom_ = done - tick / 2;
   }
   Forget(std::min(lookFrom_, horizon));
   return read;

@@ -8,8 +8,11 @@
 //   start bit; samples 8, 9, 10 (4, 5, 6 with U2X0) decide each bit by
 //   majority, counted on from that sample: the start bit (a 1 there rejects
 //   it as a spike), the 8 data bits and the first stop bit. A stop bit read
-//   as 0 is a framing error (FE0). The next falling edge is looked for from
-//   the stop bit's last majority sample on.
+//   as 0 is a framing error (FE0). The next start bit's first low sample may
+//   be the stop bit's last majority sample ("Stop Bit Sampling and Next Start
+//   Bit Sampling"); that gives the table's Rfast for both speeds. Rslow comes
+//   out at 94.7% where the table says 95.4% (normal) and 96.0% (U2X0): its
+//   formula takes the first of the three stop-bit samples, not their majority.
 // - The frame is complete, and the receive flag rises, at that last sample.
 //
 // So a baud mismatch gives what the other side really reads: inside the data
