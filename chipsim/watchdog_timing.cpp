@@ -15,11 +15,14 @@ constexpr std::uint8_t kWde = 1u << 3;
 unsigned Prescaler(std::uint8_t wdtcsr) { return ((wdtcsr >> 2) & 0x8u) | (wdtcsr & 0x7u); }
 bool Running(std::uint8_t wdtcsr) { return (wdtcsr & (kWde | kWdie)) != 0; }
 
+// The library's time-out timer; its other one for the watchdog, which ends
+// the WDCE window 4 cycles after it opened, is always the sooner.
 avr_cycle_timer_slot_p PendingTimeOut(avr_t* avr, const void* watchdog) {
+  avr_cycle_timer_slot_p latest = nullptr;
   for (avr_cycle_timer_slot_p slot = avr->cycle_timers.timer; slot != nullptr; slot = slot->next) {
-    if (slot->param == watchdog) return slot;
+    if (slot->param == watchdog && (latest == nullptr || slot->when > latest->when)) latest = slot;
   }
-  return nullptr;
+  return latest;
 }
 }  // namespace
 
