@@ -107,8 +107,18 @@ void UartBridge::ServiceAt(avr_cycle_count_t nowCycle) {
       ReadToChip(std::max(now, toChipFree_));
       toChip_.emplace(bit, chip);
     }
+    // Into a receiver that is off (the chip is in reset, or its program has
+    // not turned it on yet): the bytes as sent are lost, not what a receiver
+    // at the chip's reset baud would make of them. (One that turns on while
+    // they are still on the line misses them just as well.)
+    const bool receiverOff = !receiver_.Enabled() && toChipFree_ <= now;
     for (ssize_t i = 0; i < got; ++i) {
       const double start = std::max(now, toChipFree_);
+      if (receiverOff) {
+        log_.Lost(ChipMicros(avr_), buffer[i]);
+        toChipFree_ = start + kBitsPerFrame * bit;
+        continue;
+      }
       toChip_->Add({start, buffer[i]});
       toChipFree_ = start + kBitsPerFrame * bit;
     }
