@@ -2,7 +2,7 @@
 // takes 64 bytes into a buffer, raises the receive flag a byte-time after a
 // byte is handed in, and loses nothing while its XON/XOFF lines are obeyed,
 // which no chip does. Here, as the data sheet's USART0 sections "Receiving
-// Frames", "Receive Compete Flag and Interrupt" and "Receiver Error Flags"
+// Frames", "Receive Complete Flag and Interrupt" and "Receiver Error Flags"
 // describe:
 //
 // - The receive buffer (UDR0) holds two frames; a third that completes waits
