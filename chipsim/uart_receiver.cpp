@@ -46,8 +46,11 @@ UartReceiver::UartReceiver(avr_t* avr, EventLog& log) : avr_(avr), log_(log), ua
   data.param = this;
   status.c = &UartReceiver::ReadStatus;
   status.param = this;
-  // After the library's writers of these (they share a register).
+  // After the library's writers of these (they share a register). Where the
+  // library has none (UCSR0C, UBRR0H), this one is the only writer and
+  // stores the value, as the core would have.
   for (const std::uint16_t reg : {kUcsrA, kUcsrB, kUcsrC, kUbrrL, kUbrrH}) {
+    if (avr_->io[AVR_DATA_TO_IO(reg)].w.c == nullptr) storesTo_.push_back(reg);
     avr_register_io_write(avr_, reg, &UartReceiver::Written, this);
   }
   FixByteTime();
@@ -68,7 +71,8 @@ UartReceiver::~UartReceiver() {
       break;
     }
   }
-  // The shared writers cannot be taken back; they do nothing once this is gone.
+  // The library cannot take back a writer of a shared register: the chip
+  // must run no more once this is gone (main ends it first).
   resetHook_.owner = nullptr;
 }
 
@@ -152,9 +156,11 @@ std::uint8_t UartReceiver::ReadStatus(avr_t* avr, avr_io_addr_t addr, void* para
   return status;
 }
 
-void UartReceiver::Written(avr_t* /*avr*/, avr_io_addr_t addr, std::uint8_t /*value*/, void* param) {
+void UartReceiver::Written(avr_t* avr, avr_io_addr_t addr, std::uint8_t value, void* param) {
   auto* self = static_cast<UartReceiver*>(param);
-  if (self->resetHook_.owner == nullptr) return;
+  for (const std::uint16_t reg : self->storesTo_) {
+    if (reg == addr) avr_core_watch_write(avr, addr, value);
+  }
   if (addr == usart0::kUcsrB) {
     if (!self->Enabled()) {
       self->Flush();

@@ -26,6 +26,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <avr_uart.h>
 #include <sim_avr.h>
@@ -90,6 +91,7 @@ class UartReceiver {
   bool overrunPending_ = false;  // DOR0 for the frame being received
   std::uint8_t lastRead_ = 0;
   std::function<void()> afterReset_;
+  std::vector<std::uint16_t> storesTo_;  // registers only this one writes
   struct SavedRead {
     avr_io_read_t c;
     void* param;
