@@ -121,6 +121,28 @@ TEST(ChipReceiver, ReceivesNothingWhileOff) {
   EXPECT_EQ(CountKind(log, ChipEvent::Kind::Received), 0);
 }
 
+// The chip's 57600 read by the program at 115200: each of its bits is two
+// of the program's, and what comes is other bytes, with framing errors.
+TEST(ChipReceiver, TheProgramAtAnotherBaudReadsOtherBytes) {
+  ChipRig rig({}, BRINDEL_RECEIVER_PROBE);
+  ASSERT_TRUE(rig.OpenLine());
+  ASSERT_TRUE(rig.SetBaud(115200));
+  // The first "R" goes out as the chip starts, read at the line's first
+  // baud; the next comes 100 ms later.
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  rig.DropWaiting();
+  const Bytes read = rig.ReceiveFor(700);  // rounds of "R", "E", "O" meanwhile
+  ASSERT_FALSE(read.empty());
+  for (std::uint8_t byte : read) EXPECT_TRUE(byte != 'R' && byte != 'E' && byte != 'O') << Hex(read);
+  int withFramingError = 0;
+  for (const ChipEvent& event : rig.Log()) withFramingError += event.kind == ChipEvent::Kind::Host && event.framingError;
+  EXPECT_GT(withFramingError, 0);
+  // At its own baud the program reads them as sent.
+  ASSERT_TRUE(rig.SetBaud(57600));
+  LineReader reader(rig);
+  EXPECT_TRUE(reader.Until('R', 1000));
+}
+
 // ---- the watchdog and the flash
 
 TEST(ChipWatchdog, TimesOutAtThePrescalersPeriod) {
