@@ -18,8 +18,8 @@ struct Options {
 };
 
 inline constexpr const char* kUsage =
-    "usage: brindel-board-sim [--log FILE] FIRMWARE.elf\n"
-    "       brindel-board-sim --bootloader BOOT.hex [--log FILE] [FIRMWARE.elf|FIRMWARE.hex]\n"
+    "usage: brindel-board-sim [--log FILE] [--latency MS] FIRMWARE.elf\n"
+    "       brindel-board-sim --bootloader BOOT.hex [--log FILE] [--latency MS] [FIRMWARE.elf|FIRMWARE.hex]\n"
     "Runs the board firmware on a simulated ATmega328P at 16 MHz in real time, its UART\n"
     "on a new pseudo-terminal whose path is the first line of output, until SIGTERM or SIGINT.\n"
     "  --bootloader BOOT.hex\n"
@@ -37,7 +37,8 @@ inline constexpr const char* kUsage =
     "the baud the program set), two wait in UDR0 and one in the shift register, more\n"
     "overrun (DOR0); none are received before the firmware sets RXEN0; a baud that is\n"
     "not the chip's (UBRR0, U2X0) beyond what its receiver tolerates gives other bytes\n"
-    "and framing errors, both ways. The watchdog times out at its prescaler's period.\n";
+    "and framing errors, both ways. The watchdog times out at its prescaler's period,\n"
+    "and LPM and SPM wrap at the flash's end. chipsim/README.md says where each comes from.\n";
 
 // The options, or empty with one line in error.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error);
