@@ -5,6 +5,7 @@
 // all that wait go to the program at once. A latency of 0 holds nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -17,9 +18,8 @@ inline constexpr int kLargestLatencyMs = 16;
 class AdapterLatency {
  public:
   explicit AdapterLatency(double latencyCycles) : latency_(latencyCycles) {}
-  // Bytes are 16 bits: the adapter passes a flag above the byte along.
 
-  // A byte read from the chip at the time given.
+  // A byte read (16 bits: a flag above the byte travels along with it) from the chip at the time given.
   void Add(std::uint16_t byte, double at) {
     if (waiting_.empty()) firstAt_ = at;
     waiting_.push_back(byte);
