@@ -61,6 +61,16 @@ void EventLog::Lost(std::uint64_t micros, std::uint8_t byte) {
   if (file_) std::fprintf(file_.get(), "%" PRIu64 " lost %u\n", micros, static_cast<unsigned>(byte));
 }
 
+void EventLog::Overrun(std::uint64_t micros, std::uint8_t byte) {
+  if (file_) std::fprintf(file_.get(), "%" PRIu64 " overrun %u\n", micros, static_cast<unsigned>(byte));
+}
+
+void EventLog::Host(std::uint64_t micros, std::uint8_t byte, bool framingError) {
+  if (file_) {
+    std::fprintf(file_.get(), "%" PRIu64 " host %u%s\n", micros, static_cast<unsigned>(byte), framingError ? " fe" : "");
+  }
+}
+
 void EventLog::AppStarted(std::uint64_t micros) {
   if (file_) std::fprintf(file_.get(), "%" PRIu64 " app\n", micros);
 }

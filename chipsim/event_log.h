@@ -1,12 +1,19 @@
 // The simulated chip's record, one line per event, stamped with simulated
 // time in microseconds since reset:
 //   <us> leds <lit LEDs, or none>     the LED pins changed
-//   <us> rx <byte in decimal>         a byte reached the chip's UART
-//   <us> noise <byte in decimal>      one with a bad stop bit did
+//   <us> rx <byte in decimal>         a byte entered the chip's receive buffer (UDR0)
+//   <us> noise <byte in decimal>      one with a bad stop bit (FE0) did
 //   <us> tx <character>               the chip's UART sent a byte
 //   <us> reset <cause>                the chip was reset: power-on, external
 //                                     (the line was opened) or watchdog
-//   <us> lost <byte in decimal>       a byte came while the chip was held in reset
+//   <us> lost <byte in decimal>       a byte came while the chip's receiver was off
+//                                     (held in reset, or RXEN0 not yet set)
+//   <us> overrun <byte in decimal>    a byte lost in the receiver: it waited in the
+//                                     shift register, both buffer places full,
+//                                     when the next start bit came
+//   <us> host <byte in decimal>[ fe]  the program's UART read a byte from the chip
+//                                     (fe: with a framing error), and the adapter
+//                                     handed it over
 //   <us> app                          the application section started (at its
 //                                     address 0), once after each reset
 //   <us> lines <dtr rts, or none>     the program's modem lines changed: the
@@ -37,6 +44,8 @@ class EventLog {
   void Sent(std::uint64_t micros, std::uint8_t byte);
   void Reset(std::uint64_t micros, const char* cause);
   void Lost(std::uint64_t micros, std::uint8_t byte);
+  void Overrun(std::uint64_t micros, std::uint8_t byte);
+  void Host(std::uint64_t micros, std::uint8_t byte, bool framingError);
   void AppStarted(std::uint64_t micros);
   void Lines(std::uint64_t micros, bool dtr, bool rts);
 

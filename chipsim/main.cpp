@@ -21,6 +21,7 @@
 #include "resets.h"
 #include "serial_comm.h"
 #include "uart_bridge.h"
+#include "watchdog_timing.h"
 
 namespace {
 
@@ -72,9 +73,11 @@ int main(int argc, char** argv) {
   // (STOP, RUN) without the chip's end seeing a hang-up.
   const platform::CommHandle keeper = std::move(pty->slave);
 
+  // The watchdog's time-out after a change of its prescaler, as the chip's.
+  chipsim::WatchdogTiming watchdogTiming(avr.get());
   chipsim::LedWatch leds(avr.get(), log);
   chipsim::Resets resets(avr.get(), log, leds);
-  chipsim::UartBridge bridge(avr.get(), std::move(pty->master), log);
+  chipsim::UartBridge bridge(avr.get(), std::move(pty->master), log, options->latencyMs);
   // An Uno (a bootloader given) resets whenever its line is opened.
   std::unique_ptr<chipsim::AutoReset> autoReset;
   if (!options->bootloader.empty()) {

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "adapter_latency.h"
+
 namespace brindel::chipsim {
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error) {
@@ -45,6 +47,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       options.noiseBytes = count;
+    } else if (arg == "--latency") {
+      int ms = -1;
+      const std::string value = i + 1 < args.size() ? args[++i] : std::string();
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), ms);
+      if (value.empty() || ec != std::errc{} || end != value.data() + value.size() || ms < 0 || ms > kLargestLatencyMs) {
+        *error = "--latency needs milliseconds from 0 to 16";
+        return std::nullopt;
+      }
+      options.latencyMs = ms;
     } else if (arg == "--watchdog-at-reset") {
       options.watchdogAtReset = true;
     } else if (!arg.empty() && arg[0] == '-') {

@@ -14,12 +14,13 @@ struct Options {
   std::string modemLinesDir;  // where to serve the modem-line shim; empty: BRINDEL_MODEM_LINES, if set
   int noiseBytes = 0;            // bytes with a bad stop bit soon after reset
   bool watchdogAtReset = false;  // the watchdog runs from reset
+  int latencyMs = 0;             // the USB-serial adapter's latency timer, 0..16
   bool help = false;
 };
 
 inline constexpr const char* kUsage =
-    "usage: brindel-board-sim [--log FILE] FIRMWARE.elf\n"
-    "       brindel-board-sim --bootloader BOOT.hex [--log FILE] [FIRMWARE.elf|FIRMWARE.hex]\n"
+    "usage: brindel-board-sim [--log FILE] [--latency MS] FIRMWARE.elf\n"
+    "       brindel-board-sim --bootloader BOOT.hex [--log FILE] [--latency MS] [FIRMWARE.elf|FIRMWARE.hex]\n"
     "Runs the board firmware on a simulated ATmega328P at 16 MHz in real time, its UART\n"
     "on a new pseudo-terminal whose path is the first line of output, until SIGTERM or SIGINT.\n"
     "  --bootloader BOOT.hex\n"
@@ -34,7 +35,15 @@ inline constexpr const char* kUsage =
     "               reset, as when a cable is plugged in\n"
     "  --watchdog-at-reset\n"
     "               the watchdog runs from reset (1 s) with its reset flag set, as\n"
-    "               a bootloader may leave it\n";
+    "               a bootloader may leave it\n"
+    "  --latency MS the USB-serial adapter's latency timer (0..16, default 0): bytes from\n"
+    "               the chip wait until MS ms after the first of them, or until 62 wait\n"
+    "The chip's receiver is the ATmega328P's: bytes come at the line's pace (10 bits at\n"
+    "the baud the program set), two wait in UDR0 and one in the shift register, more\n"
+    "overrun (DOR0); none are received before the firmware sets RXEN0; a baud that is\n"
+    "not the chip's (UBRR0, U2X0) beyond what its receiver tolerates gives other bytes\n"
+    "and framing errors, both ways. The watchdog times out at its prescaler's period,\n"
+    "and LPM and SPM wrap at the flash's end. chipsim/README.md says where each comes from.\n";
 
 // The options, or empty with one line in error.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string* error);

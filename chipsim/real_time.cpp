@@ -25,6 +25,7 @@ RealTimeRunner::RealTimeRunner(avr_t* avr, UartBridge& bridge, Resets& resets, A
       resets_(resets),
       autoReset_(autoReset),
       stop_(stop),
+      flash_(avr),
       previousSleep_(avr->sleep),
       previousData_(avr->custom.data) {
   avr_->sleep = &RealTimeRunner::OnSleep;
@@ -70,9 +71,13 @@ avr_cycle_count_t RealTimeRunner::WaitFor(avr_cycle_count_t cycle) {
     if (ready > 0 && ((watched[0].revents | watched[1].revents) & POLLIN) != 0) {
       // An open is served by KeepPace, outside the core's run, as it resets
       // the core; the bytes written after it wait till then, to be lost.
-      if ((watched[1].revents & POLLIN) == 0) bridge_.Service();
-      const avr_cycle_count_t reached = CycleAt(Clock::now());
-      return reached < cycle ? reached : cycle;
+      avr_cycle_count_t reached = CycleAt(Clock::now());
+      if (reached > cycle) reached = cycle;
+      if (reached < avr_->cycle) reached = avr_->cycle;
+      // The bytes go on the line from the moment reached, not from the
+      // sleep's start, which the core's clock still shows.
+      if ((watched[1].revents & POLLIN) == 0) bridge_.ServiceAt(reached);
+      return reached;
     }
     if (ready < 0 && errno != EINTR) break;
   }
@@ -115,7 +120,9 @@ void RealTimeRunner::KeepPace() {
 int RealTimeRunner::Run() {
   while (!stop_) {
     for (int i = 0; i < kInstructionsPerCheck && !stop_; ++i) {
-      const int state = avr_run(avr_);
+      // Z past the flash's end is wrapped as the chip wraps it (flash_addressing.h).
+      const int state = flash_.Before() ? static_cast<int>(avr_->state) : avr_run(avr_);
+      flash_.After();
       // The program counter wraps round at the end of the flash, as the
       // chip's does; the library would stop there.
       if (avr_->pc > avr_->flashend) avr_->pc &= avr_->flashend;

@@ -10,6 +10,7 @@
 #include <sim_avr.h>
 
 #include "auto_reset.h"
+#include "flash_addressing.h"
 #include "resets.h"
 #include "uart_bridge.h"
 
@@ -42,6 +43,7 @@ class RealTimeRunner {
   Resets& resets_;
   AutoReset* autoReset_;
   const volatile std::sig_atomic_t& stop_;
+  FlashAddressing flash_;
   Clock::time_point start_;  // wall time of cycle 0
   void (*previousSleep_)(avr_t*, avr_cycle_count_t);
   void* previousData_;

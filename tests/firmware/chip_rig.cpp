@@ -120,6 +120,25 @@ void ChipRig::CloseLine() {
 
 void ChipRig::DropWaiting() { ::tcflush(line_, TCIFLUSH); }
 
+bool ChipRig::SetBaud(int baud) {
+  struct Speed {
+    int baud;
+    speed_t code;
+  };
+  static constexpr Speed kSpeeds[] = {{9600, B9600}, {19200, B19200}, {38400, B38400},
+                                      {57600, B57600}, {115200, B115200}, {230400, B230400}};
+  termios settings{};
+  if (::tcgetattr(line_, &settings) != 0) return false;
+  for (const Speed& speed : kSpeeds) {
+    if (speed.baud != baud) continue;
+    ::cfmakeraw(&settings);
+    ::cfsetispeed(&settings, speed.code);
+    ::cfsetospeed(&settings, speed.code);
+    return ::tcsetattr(line_, TCSANOW, &settings) == 0;
+  }
+  return false;
+}
+
 void ChipRig::Send(const Bytes& bytes) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
@@ -174,9 +193,14 @@ std::vector<ChipEvent> ChipRig::Log() const {
     } else if (kind == "reset") {
       event.kind = ChipEvent::Kind::Reset;
       words >> event.cause;
-    } else if (kind == "lost") {
-      event.kind = ChipEvent::Kind::Lost;
+    } else if (kind == "lost" || kind == "overrun") {
+      event.kind = kind == "lost" ? ChipEvent::Kind::Lost : ChipEvent::Kind::Overrun;
       words >> event.byte;
+    } else if (kind == "host") {
+      event.kind = ChipEvent::Kind::Host;
+      std::string flag;
+      words >> event.byte >> flag;
+      event.framingError = flag == "fe";
     } else if (kind == "app") {
       event.kind = ChipEvent::Kind::AppStarted;
     } else if (kind == "lines") {

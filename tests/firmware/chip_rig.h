@@ -18,11 +18,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 // One line of the chip's record.
 struct ChipEvent {
-  enum class Kind { Leds, Received, Noise, Sent, Reset, Lost, AppStarted, Lines };
+  enum class Kind { Leds, Received, Noise, Sent, Reset, Lost, Overrun, Host, AppStarted, Lines };
   std::uint64_t micros = 0;  // simulated time since reset
   Kind kind = Kind::Leds;
   std::array<bool, 7> display{};  // Leds: the window's indicators these LEDs correspond to
-  int byte = 0;                   // Received, Noise, Sent, Lost
+  int byte = 0;                   // Received, Noise, Sent, Lost, Overrun, Host
+  bool framingError = false;      // Host: the program's UART read it with a bad stop bit
   std::string cause;              // Reset: power-on, external, watchdog
   bool dtr = false;               // Lines: the program's modem lines asserted
   bool rts = false;
@@ -52,6 +53,8 @@ class ChipRig {
   void CloseLine();
   // Drops what waited in the line before now, as the program does at its open.
   void DropWaiting();
+  // Sets the line's baud, as a program does (8N1, raw, as the chip opens it).
+  bool SetBaud(int baud);
   // The open slave, for a PC side of the test's own.
   [[nodiscard]] int LineFd() const { return line_; }
   void Send(const Bytes& bytes);

@@ -216,7 +216,8 @@ TEST(ChipProgram, RefusesWhatItCannotRun) {
   };
   for (const Case& c : {Case{{"--bogus", "x.elf"}, 2}, Case{{}, 2}, Case{{"/nonexistent/board.elf"}, 1},
                         Case{{"/dev/null"}, 1}, Case{{"--noise", "0", "x.elf"}, 2},
-                        Case{{"--noise", "many", "x.elf"}, 2}}) {
+                        Case{{"--noise", "many", "x.elf"}, 2}, Case{{"--latency", "17", "x.elf"}, 2},
+                        Case{{"--latency", "-1", "x.elf"}, 2}, Case{{"--latency"}, 2}}) {
     TargetProcess process(c.args);
     EXPECT_EQ(process.ReadLine(std::chrono::seconds(5)), "") << "no line path on stdout";
     EXPECT_EQ(process.WaitExit(std::chrono::seconds(5)), c.status) << process.Stderr();

@@ -76,9 +76,15 @@ bool WaitForLog(const ChipRig& rig, const std::function<bool(const std::vector<C
   return false;
 }
 
+// The firmware's power-up code has gone out and reached the program's end
+// of the line, whole: an open before that would catch it on the wire.
 bool FirmwareSaidDark(const std::vector<ChipEvent>& log) {
   const auto since = SinceAppStarted(log);
-  return !since.empty() && SentCodes(since).find('A') != std::string::npos;
+  if (since.empty() || SentCodes(since).find('A') == std::string::npos) return false;
+  for (const ChipEvent& event : since) {
+    if (event.kind == ChipEvent::Kind::Host && event.byte == 'A' && !event.framingError) return true;
+  }
+  return false;
 }
 
 std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -163,10 +169,13 @@ TEST_P(UnoTest, TheFirmwareStartsAfterTheBootloaderAnswered) {
   ASSERT_TRUE(WaitForLog(rig, FirmwareSaidDark, 5000));
   ASSERT_TRUE(rig.OpenLine());
   rig.DropWaiting();
+  // The bootloader's speed, as avrdude sets it; then the firmware's.
+  ASSERT_TRUE(rig.SetBaud(GetParam().baud));
   std::this_thread::sleep_for(std::chrono::milliseconds(400));  // past the start-up and the first LED flashes
   rig.Send({0x30, 0x20});  // STK500 "get sync": a speed of 48, then one of 32
   const Bytes answer = rig.Receive(3000, 2);
   EXPECT_EQ(answer, (Bytes{0x14, 0x10})) << "the bootloader is in sync";
+  ASSERT_TRUE(rig.SetBaud(57600));
   EXPECT_EQ(AsText(rig.Receive(5000, 1)), "A");
   rig.Send({1});
   EXPECT_EQ(AsText(rig.Receive(1000, 1)), "A");
