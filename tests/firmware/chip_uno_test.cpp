@@ -257,6 +257,7 @@ TEST(UnoStartUp, TheChipRunsOnlyAfterItsStartUpTimeFromTheLastReset) {
     ChipRig rig({"--bootloader", kBootloaders[0].hex});
     const auto opened = Clock::now();
     ASSERT_TRUE(rig.OpenLine());
+    ASSERT_TRUE(rig.SetBaud(kBootloaders[0].baud));  // the bootloader hears only its own speed
     if (c.again == Again::Dtr) {
       int dtr = TIOCM_DTR;
       EXPECT_EQ(shimIoctl(rig.LineFd(), TIOCMBIC, &dtr), 0);
