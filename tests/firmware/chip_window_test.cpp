@@ -212,13 +212,22 @@ std::vector<UnoCase> UnoCases() {
 INSTANTIATE_TEST_SUITE_P(Bootloaders, UnoWindow, ::testing::ValuesIn(UnoCases()),
                          [](const auto& info) { return CaseName(info.param); });
 
-// A new Uno as it comes from the shop, blank: the window's menu entry puts the
+// A new Uno as it comes from the shop, blank, straight on the line or behind
+// an FTDI adapter's 16 ms latency timer: the window's menu entry puts the
 // firmware on it through its own bootloader, avrdude reads back exactly that
 // image, and RUN then moves the lamps.
-class BlankUno : public ::testing::TestWithParam<Bootloader> {};
+struct BlankCase {
+  Bootloader boot;
+  int latencyMs;
+};
+
+void PrintTo(const BlankCase& c, std::ostream* out) { *out << c.boot.name << ", latency " << c.latencyMs << " ms"; }
+
+class BlankUno : public ::testing::TestWithParam<BlankCase> {};
 
 TEST_P(BlankUno, TheMenuProgramsItAndRunMovesTheLamps) {
-  ChipRig chip({"--bootloader", GetParam().hex}, /*firmware=*/"");
+  const Bootloader& boot = GetParam().boot;
+  ChipRig chip({"--bootloader", boot.hex, "--latency", std::to_string(GetParam().latencyMs)}, /*firmware=*/"");
   ASSERT_FALSE(chip.SlavePath().empty());
   WindowRig window;
   window.MapCom4(chip.SlavePath());
@@ -244,7 +253,7 @@ TEST_P(BlankUno, TheMenuProgramsItAndRunMovesTheLamps) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     verified = RunCommand(WithModemLines(chip.ModemLinesDir(),
                                          {BRINDEL_AVRDUDE, "-p", "atmega328p", "-c", "arduino", "-P", chip.SlavePath(),
-                                          "-b", std::to_string(GetParam().baud), "-D", "-U",
+                                          "-b", std::to_string(boot.baud), "-D", "-U",
                                           std::string("flash:v:") + BRINDEL_FIRMWARE_HEX + ":i"}),
                           /*withStderr=*/true);
     if (verified.output.find("initialization failed") == std::string::npos) break;
@@ -264,8 +273,17 @@ TEST_P(BlankUno, TheMenuProgramsItAndRunMovesTheLamps) {
   window.Stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Bootloaders, BlankUno, ::testing::ValuesIn(kBootloaders),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::vector<BlankCase> BlankCases() {
+  std::vector<BlankCase> cases;
+  for (const Bootloader& boot : kBootloaders) {
+    for (const int latency : {0, 16}) cases.push_back({boot, latency});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bootloaders, BlankUno, ::testing::ValuesIn(BlankCases()), [](const auto& info) {
+  return std::string(info.param.boot.name) + "_latency" + std::to_string(info.param.latencyMs);
+});
 
 }  // namespace
 }  // namespace brindel::test

@@ -11,8 +11,9 @@ and after a second RUN while the bootloader runs.
 Usage: chip_wine_test.py --exe brindel.exe --probe window_probe.exe
                          --prefix DIR --board-sim brindel-board-sim
                          --firmware brindel-board.elf [--bootloader BOOT.hex]
-                         [--modem-shim libbrindel_modem_lines.so]
-With --modem-shim, Wine and avrdude run with the shim preloaded, so the
+                         [--modem-shim libbrindel_modem_lines.so] [--latency MS]
+With --latency the chip's bytes reach Wine as through an FTDI adapter whose
+latency timer holds them that long. With --modem-shim, Wine and avrdude run with the shim preloaded, so the
 DTR they set (EscapeCommFunction, SetCommState) reaches the chip.
 Run it with DISPLAY set (xvfb-run -a). Exit status 0 when it passes.
 """
@@ -49,11 +50,12 @@ SHOWN = {
 class Chip:
     """The firmware on the simulated chip, its line mapped as COM5."""
 
-    def __init__(self, board_sim, firmware, prefix, log_path, bootloader=None, modem_lines=None):
+    def __init__(self, board_sim, firmware, prefix, log_path, bootloader=None, modem_lines=None, latency=0):
         boot = ["--bootloader", bootloader] if bootloader else []
         image = [firmware] if firmware else []  # none: a blank chip, as an Uno may come
         lines = ["--modem-lines", modem_lines] if modem_lines else []
-        self.process = subprocess.Popen([board_sim, "--log", log_path] + boot + lines + image,
+        adapter = ["--latency", str(latency)] if latency else []
+        self.process = subprocess.Popen([board_sim, "--log", log_path] + boot + lines + adapter + image,
                                         stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
         self.path = self.process.stdout.readline().strip()
         if not self.path.startswith("/dev/pts/"):
@@ -261,6 +263,8 @@ def main():
     parser.add_argument("--avrdude")
     parser.add_argument("--firmware-hex")
     parser.add_argument("--modem-shim", help="the modem-line shim, preloaded into Wine and avrdude")
+    parser.add_argument("--latency", type=int, default=0,
+                        help="the chip's bytes held up to this many ms, as an FTDI adapter's latency timer does")
     args = win.parse_with_a_display(parser, "chip_wine_test")
     if args is None:
         return 2
@@ -281,7 +285,7 @@ def main():
     try:
         firmware = None if args.program_blank else args.firmware
         chip = Chip(args.board_sim, firmware, wine.prefix, os.path.join(workdir, "chip.log"), args.bootloader,
-                    modem_lines)
+                    modem_lines, args.latency)
         started = time.monotonic()
         if args.program_blank:
             name = os.path.basename(args.bootloader)

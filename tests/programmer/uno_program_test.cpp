@@ -1,11 +1,14 @@
 // brindel --program-board on a blank simulated Uno, through each of Arduino's
-// bootloaders: avrdude then reads back exactly the firmware, the firmware
-// runs, and a board already running it can be programmed again.
+// bootloaders, straight and behind an FTDI adapter's 16 ms latency timer:
+// avrdude then reads back exactly the firmware, the firmware runs, and a
+// board already running it can be programmed again.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bootloaders.h"
 #include "chip_rig.h"
@@ -46,10 +49,18 @@ bool FirmwareSaidDark(const ChipRig& rig, int timeoutMs) {
   return false;
 }
 
-class UnoProgramTest : public ::testing::TestWithParam<Bootloader> {};
+struct UnoCase {
+  Bootloader boot;
+  int latencyMs;  // the adapter's, chip to program
+};
+
+void PrintTo(const UnoCase& c, std::ostream* out) { *out << c.boot.name << ", latency " << c.latencyMs << " ms"; }
+
+class UnoProgramTest : public ::testing::TestWithParam<UnoCase> {};
 
 TEST_P(UnoProgramTest, ProgramsTheBlankChipSoThatAvrdudeReadsBackTheFirmware) {
-  ChipRig rig({"--bootloader", GetParam().hex}, /*firmware=*/"");
+  const Bootloader& boot = GetParam().boot;
+  ChipRig rig({"--bootloader", boot.hex, "--latency", std::to_string(GetParam().latencyMs)}, /*firmware=*/"");
   ASSERT_FALSE(rig.SlavePath().empty());
 
   const CommandResult programmed = ProgramBoard(rig);
@@ -59,7 +70,7 @@ TEST_P(UnoProgramTest, ProgramsTheBlankChipSoThatAvrdudeReadsBackTheFirmware) {
   EXPECT_TRUE(result.ends_with(" bytes written and read back unchanged. Press RUN.")) << programmed.output;
   ASSERT_TRUE(FirmwareSaidDark(rig, 8000)) << "the firmware starts once the bootloader is left";
 
-  const CommandResult verified = AvrdudeVerify(rig, GetParam());
+  const CommandResult verified = AvrdudeVerify(rig, boot);
   EXPECT_EQ(verified.status, 0) << verified.output;
   EXPECT_NE(verified.output.find("bytes of flash verified"), std::string::npos) << verified.output;
 
@@ -70,8 +81,17 @@ TEST_P(UnoProgramTest, ProgramsTheBlankChipSoThatAvrdudeReadsBackTheFirmware) {
   EXPECT_EQ(again.status, 0) << again.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Bootloaders, UnoProgramTest, ::testing::ValuesIn(kBootloaders),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::vector<UnoCase> UnoCases() {
+  std::vector<UnoCase> cases;
+  for (const Bootloader& boot : kBootloaders) {
+    for (const int latency : {0, 16}) cases.push_back({boot, latency});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bootloaders, UnoProgramTest, ::testing::ValuesIn(UnoCases()), [](const auto& info) {
+  return std::string(info.param.boot.name) + "_latency" + std::to_string(info.param.latencyMs);
+});
 
 }  // namespace
 }  // namespace brindel::test
