@@ -1,11 +1,17 @@
 // Programming time on the simulated Uno: brindel --program-board against
 // avrdude doing the same write and read-back, through each of Arduino's
-// bootloaders, turn about in the same run. A fresh blank chip for every run.
+// bootloaders, straight and behind an FTDI adapter's 16 ms latency timer,
+// turn about in the same run. A fresh blank chip for every run; both tools
+// run with the modem-line shim, so their DTR pulses reset it as on a board.
 // Usage: program_board_bench [runs]   (a Markdown table on standard output)
+#include <stdlib.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_support.h"
@@ -22,11 +28,34 @@ struct Tool {
   int failures = 0;
 };
 
+// A folder of its own for one chip's modem-line socket, gone with it.
+class ModemLinesDir {
+ public:
+  ModemLinesDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "brindel-bench-lines.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ModemLinesDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  ModemLinesDir(const ModemLinesDir&) = delete;
+  ModemLinesDir& operator=(const ModemLinesDir&) = delete;
+  [[nodiscard]] const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // Seconds from start to end of one programming of a blank simulated Uno; a
 // negative figure when it failed.
-double TimeOne(const Bootloader& boot, bool avrdude) {
+double TimeOne(const Bootloader& boot, int latencyMs, bool avrdude) {
+  const ModemLinesDir lines;
+  if (lines.Path().empty()) return -1;
   Child chip;
-  if (!chip.Start({BOARD_SIM, "--bootloader", boot.hex})) return -1;
+  if (!chip.Start({BOARD_SIM, "--bootloader", boot.hex, "--latency", std::to_string(latencyMs), "--modem-lines",
+                   lines.Path()}))
+    return -1;
   const std::string line = chip.ReadLine(10000);
   if (line.empty()) return -1;
   std::vector<std::string> argv;
@@ -38,7 +67,7 @@ double TimeOne(const Bootloader& boot, bool avrdude) {
   }
   Child tool;
   const std::int64_t start = MonotonicNs();
-  if (!tool.Start(argv)) return -1;
+  if (!tool.Start(argv, {std::string("LD_PRELOAD=") + MODEM_SHIM, "BRINDEL_MODEM_LINES=" + lines.Path()})) return -1;
   tool.ReadAll();
   const int status = tool.Wait();
   const double seconds = static_cast<double>(MonotonicNs() - start) / 1e9;
@@ -52,12 +81,17 @@ int main(int argc, char** argv) {
   using namespace brindel::bench;
   const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
   Table table({"bootloader", "program", "median (s)", "fastest (s)", "slowest (s)", "failed runs"});
-  for (const Bootloader& boot : brindel::test::kBootloaders) {
-    const std::string title = std::string(boot.title) + " (" + std::to_string(boot.baud) + " baud)";
+  std::vector<std::pair<brindel::test::Bootloader, int>> lines;  // a bootloader, the adapter's latency
+  for (const brindel::test::Bootloader& boot : brindel::test::kBootloaders) {
+    for (const int latencyMs : {0, 16}) lines.emplace_back(boot, latencyMs);
+  }
+  for (const auto& [boot, latencyMs] : lines) {
+    const std::string title = std::string(boot.title) + " (" + std::to_string(boot.baud) + " baud" +
+                              (latencyMs > 0 ? ", adapter latency " + std::to_string(latencyMs) + " ms" : "") + ")";
     Tool tools[] = {{"brindel --program-board", {}}, {"avrdude -D -U flash:w (writes and verifies)", {}}};
     for (int run = 0; run < runs; ++run) {
       for (int which = 0; which < 2; ++which) {
-        const double seconds = TimeOne(boot, which == 1);
+        const double seconds = TimeOne(boot, latencyMs, which == 1);
         std::fprintf(stderr, "%s, %s, run %d: %.3f s\n", title.c_str(), tools[which].name, run + 1, seconds);
         if (seconds < 0)
           ++tools[which].failures;
