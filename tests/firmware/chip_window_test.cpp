@@ -216,14 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Bootloaders, UnoWindow, ::testing::ValuesIn(UnoCases())
 // an FTDI adapter's 16 ms latency timer: the window's menu entry puts the
 // firmware on it through its own bootloader, avrdude reads back exactly that
 // image, and RUN then moves the lamps.
-struct BlankCase {
-  Bootloader boot;
-  int latencyMs;
-};
-
-void PrintTo(const BlankCase& c, std::ostream* out) { *out << c.boot.name << ", latency " << c.latencyMs << " ms"; }
-
-class BlankUno : public ::testing::TestWithParam<BlankCase> {};
+class BlankUno : public ::testing::TestWithParam<BehindAdapter> {};
 
 TEST_P(BlankUno, TheMenuProgramsItAndRunMovesTheLamps) {
   const Bootloader& boot = GetParam().boot;
@@ -273,17 +266,8 @@ TEST_P(BlankUno, TheMenuProgramsItAndRunMovesTheLamps) {
   window.Stop();
 }
 
-std::vector<BlankCase> BlankCases() {
-  std::vector<BlankCase> cases;
-  for (const Bootloader& boot : kBootloaders) {
-    for (const int latency : {0, 16}) cases.push_back({boot, latency});
-  }
-  return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Bootloaders, BlankUno, ::testing::ValuesIn(BlankCases()), [](const auto& info) {
-  return std::string(info.param.boot.name) + "_latency" + std::to_string(info.param.latencyMs);
-});
+INSTANTIATE_TEST_SUITE_P(Bootloaders, BlankUno, ::testing::ValuesIn(EachBootloaderBehindEachAdapter()),
+                         [](const auto& info) { return CaseName(info.param); });
 
 }  // namespace
 }  // namespace brindel::test

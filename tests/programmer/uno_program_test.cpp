@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ostream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "bootloaders.h"
 #include "chip_rig.h"
@@ -49,14 +47,7 @@ bool FirmwareSaidDark(const ChipRig& rig, int timeoutMs) {
   return false;
 }
 
-struct UnoCase {
-  Bootloader boot;
-  int latencyMs;  // the adapter's, chip to program
-};
-
-void PrintTo(const UnoCase& c, std::ostream* out) { *out << c.boot.name << ", latency " << c.latencyMs << " ms"; }
-
-class UnoProgramTest : public ::testing::TestWithParam<UnoCase> {};
+class UnoProgramTest : public ::testing::TestWithParam<BehindAdapter> {};
 
 TEST_P(UnoProgramTest, ProgramsTheBlankChipSoThatAvrdudeReadsBackTheFirmware) {
   const Bootloader& boot = GetParam().boot;
@@ -81,17 +72,8 @@ TEST_P(UnoProgramTest, ProgramsTheBlankChipSoThatAvrdudeReadsBackTheFirmware) {
   EXPECT_EQ(again.status, 0) << again.output;
 }
 
-std::vector<UnoCase> UnoCases() {
-  std::vector<UnoCase> cases;
-  for (const Bootloader& boot : kBootloaders) {
-    for (const int latency : {0, 16}) cases.push_back({boot, latency});
-  }
-  return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Bootloaders, UnoProgramTest, ::testing::ValuesIn(UnoCases()), [](const auto& info) {
-  return std::string(info.param.boot.name) + "_latency" + std::to_string(info.param.latencyMs);
-});
+INSTANTIATE_TEST_SUITE_P(Bootloaders, UnoProgramTest, ::testing::ValuesIn(EachBootloaderBehindEachAdapter()),
+                         [](const auto& info) { return CaseName(info.param); });
 
 }  // namespace
 }  // namespace brindel::test

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace brindel::test {
 
@@ -20,5 +22,29 @@ inline constexpr Bootloader kBootloaders[] = {
 
 // GoogleTest shows a case by this.
 inline void PrintTo(const Bootloader& boot, std::ostream* out) { *out << boot.name; }
+
+// A bootloader behind an adapter: straight (0), or behind an FTDI chip whose
+// latency timer holds the chip's bytes up to 16 ms (--latency).
+struct BehindAdapter {
+  Bootloader boot;
+  int latencyMs;
+};
+
+inline std::vector<BehindAdapter> EachBootloaderBehindEachAdapter() {
+  std::vector<BehindAdapter> cases;
+  for (const Bootloader& boot : kBootloaders) {
+    for (const int latencyMs : {0, 16}) cases.push_back({boot, latencyMs});
+  }
+  return cases;
+}
+
+inline void PrintTo(const BehindAdapter& c, std::ostream* out) {
+  *out << c.boot.name << ", latency " << c.latencyMs << " ms";
+}
+
+// Its name in a test's name: "optiboot_latency16".
+inline std::string CaseName(const BehindAdapter& c) {
+  return std::string(c.boot.name) + "_latency" + std::to_string(c.latencyMs);
+}
 
 }  // namespace brindel::test
