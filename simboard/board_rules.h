@@ -53,9 +53,14 @@ struct board_exchange {
   uint8_t holding;         /* an answer is held until hold_ms runs out */
   uint8_t resends;         /* resends in this silence */
   uint8_t drained;         /* codes too many drained under this hold */
+  uint8_t draining;        /* the program may hold codes too many: it drained one, or was resent to */
+  uint8_t bytes_since_poll; /* bytes since the last that came as a poll began */
   uint16_t hold_ms;        /* left until the held answer goes out */
   uint16_t since_sent_ms;  /* since a code last went out */
   uint16_t since_byte_ms;  /* since a byte last arrived */
+  uint16_t since_poll_ms;  /* since the last byte that came as a poll began */
+  uint8_t next_gap;        /* where the next look at the poll gap goes */
+  uint8_t poll_gaps[BRINDEL_POLL_GAPS_KEPT]; /* the program's last poll gaps seen, in ms */
 };
 
 /* What to put on the line now. */

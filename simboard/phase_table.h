@@ -28,8 +28,11 @@
 #define BRINDEL_SLOWEST_PHASE_MS 4000
 
 /* The program's side of the exchange, which the board's timing is built on:
- * a poll every 100 ms, whose read waits up to 20 ms for a byte that is not
- * there yet, and answers the moment one comes. */
+ * a poll every 100 ms as it asks its timer, whose read waits up to 20 ms for
+ * a byte that is not there yet, and answers the moment one comes. What the
+ * timer gives may differ: Windows' 15.625 ms clock stretches 100 ms to
+ * 109.375, a loaded machine stretches it further; polls from 90 to 130 ms
+ * apart are kept. */
 #define BRINDEL_POLL_PERIOD_MS 100
 #define BRINDEL_POLL_READ_WAIT_MS 20
 /* A byte this soon after a code answers it from a read that was waiting for
@@ -38,13 +41,20 @@
 #define BRINDEL_ANSWERED_AT_ONCE_MS 40
 /* Two bytes this far apart came from two polls, not from one poll and a byte
  * the program sent of its own (RUN). */
-#define BRINDEL_POLL_MIN_GAP_MS 75
+#define BRINDEL_POLL_MIN_GAP_MS 60
+/* The longest gap between two polls the board learns from; a longer time
+ * between two bytes spans more polls than bytes (one read nothing). */
+#define BRINDEL_POLL_MAX_GAP_MS 150
+/* The board times its held answers from this many of the program's last
+ * poll gaps (each under 256 ms). */
+#define BRINDEL_POLL_GAPS_KEPT 8
 
-/* An answer to a byte that came as a poll began goes out this long after it:
- * just after the next poll has begun, early in its read wait, which takes the
- * code. If that poll found a code already waiting instead, its byte arrives
- * first and shows the program held one too many. */
-#define BRINDEL_HOLD_MS (BRINDEL_POLL_PERIOD_MS + 3)
+/* An answer to a byte that came as a poll began goes out this long after the
+ * longest poll gap the board has seen lately: just after the next poll has
+ * begun, early in its read wait, which takes the code. If that poll found a
+ * code already waiting instead, its byte arrives first and shows the program
+ * held one too many. */
+#define BRINDEL_HOLD_AFTER_POLL_MS 3
 /* A hold drains at most this many codes too many; a stall leaves four at most
  * (the code held and three resends). */
 #define BRINDEL_MOST_DRAINED 8
