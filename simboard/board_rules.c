@@ -1,9 +1,4 @@
-#define BOARD_TRACE
 #include "board_rules.h"
-#ifdef BOARD_TRACE
-#include <stdio.h>
-#include <stdlib.h>
-#endif
 
 uint8_t board_clamp_speed(uint8_t value) {
   if (value < BRINDEL_FASTEST_SPEED) return BRINDEL_FASTEST_SPEED;
@@ -17,6 +12,12 @@ uint16_t board_phase_ms(uint8_t speed) {
   return (uint16_t)(BRINDEL_FASTEST_PHASE_MS + steps * span / (BRINDEL_SLOWEST_SPEED - BRINDEL_FASTEST_SPEED));
 }
 
+/* How sure the board is that the program holds codes too many. */
+#define BOARD_NOT_DRAINING 0
+#define BOARD_DRAINING 1       /* it drained one, was resent to, or is probed */
+#define BOARD_DRAIN_RAN_OUT 2  /* a hold ran out while draining */
+#define BOARD_DRAIN_LAST_TRY 3 /* the byte after that is held, once */
+
 static uint16_t add_ms(uint16_t total, uint16_t ms) { return (uint16_t)(ms > UINT16_MAX - total ? UINT16_MAX : total + ms); }
 
 void board_exchange_init(struct board_exchange* exchange, uint8_t hold_answers) {
@@ -26,38 +27,36 @@ void board_exchange_init(struct board_exchange* exchange, uint8_t hold_answers) 
   exchange->holding = 0;
   exchange->resends = 0;
   exchange->drained = 0;
-  exchange->draining = 0;
+  exchange->draining = BOARD_NOT_DRAINING;
+  exchange->holds = 0;
+  exchange->bytes_since_poll = 0;
+  exchange->next_gap = 0;
+  for (uint8_t i = 0; i < BRINDEL_POLL_GAPS_KEPT; ++i) exchange->poll_gaps[i] = 0;
   exchange->hold_ms = 0;
   exchange->since_sent_ms = UINT16_MAX;
   exchange->since_byte_ms = UINT16_MAX;
   exchange->since_poll_ms = UINT16_MAX;
-  exchange->bytes_since_poll = 0;
-  exchange->next_gap = 0;
-  for (uint8_t i = 0; i < BRINDEL_POLL_GAPS_KEPT; ++i) exchange->poll_gaps[i] = 0;
 }
 
 /* A byte came as a poll began: the time since the last such byte, over the
  * polls between them, is one more look at the program's poll gap. Each poll
  * sends one byte at most; one that read nothing sent none, and then the
- * time says how many polls there were. The last few looks are kept. */
+ * time says there were more polls than bytes. Such a look (a hold that ran
+ * past a read wait, or a tick that came late) only corrects the longest
+ * gap kept, which made the hold too long. */
 static void learn_poll_gap(struct board_exchange* exchange) {
   const uint16_t interval = exchange->since_poll_ms;
   const uint8_t bytes = exchange->bytes_since_poll;
   exchange->since_poll_ms = 0;
   exchange->bytes_since_poll = 0;
-  if (interval > 4u * BRINDEL_POLL_MAX_GAP_MS) return; /* a stall, or the first */
+  if (interval > BRINDEL_POLLS_LEARNED_FROM * BRINDEL_POLL_MAX_GAP_MS) return; /* a stall, or the first */
   const uint8_t by_time = (uint8_t)((interval + BRINDEL_POLL_MAX_GAP_MS - 1) / BRINDEL_POLL_MAX_GAP_MS);
   const uint8_t polls = bytes < by_time ? by_time : bytes;
   const uint16_t gap = (uint16_t)(interval / polls);
-#ifdef BOARD_TRACE
-  if (getenv("BOARD_TRACE")) fprintf(stderr, "  learn interval %u bytes %u polls %u\n", interval, bytes, polls);
-#endif
-  /* Bytes the program sent of its own (RUN) make the gaps look short. */
-  if (gap < BRINDEL_POLL_MIN_GAP_MS) return;
+  /* Bytes the program sent of its own (RUN) among its polls look like
+   * polls too close together. */
+  if (gap < BRINDEL_POLL_MIN_LEARNED_MS) return;
   if (polls > bytes) {
-    /* A poll read nothing (a hold ran past its read wait), or a tick came
-     * late: the gaps were no longer than this on average. It corrects the
-     * longest gap kept, which made the hold too long, and adds nothing. */
     uint8_t longest = 0;
     for (uint8_t i = 1; i < BRINDEL_POLL_GAPS_KEPT; ++i) {
       if (exchange->poll_gaps[i] > exchange->poll_gaps[longest]) longest = i;
@@ -69,20 +68,26 @@ static void learn_poll_gap(struct board_exchange* exchange) {
   exchange->next_gap = (uint8_t)((exchange->next_gap + 1) % BRINDEL_POLL_GAPS_KEPT);
 }
 
-/* The held answer goes out just after the next poll should have begun. In
- * steady polling that is the second longest gap lately, so that one tick
+/* When a held answer goes out: just after the next poll should have begun.
+ *
+ * In steady polling, the second longest of the gaps kept, so that one tick
  * that came late does not make every hold run past the program's read wait.
- * While codes too many are being drained the hold must outlast whatever
- * gap comes next: the longest lately, and half the spread of the gaps on
- * top for gaps that vary from tick to tick. A program whose polls come
- * evenly gets the same hold either way. */
+ *
+ * While codes too many are being drained, the hold must outlast whatever
+ * gap comes next, or the drain stops. If every gap kept is the same to
+ * within a few milliseconds (a timer that keeps its period: 100 ms, or
+ * Windows' 109.375), that gap; otherwise (gaps that vary, or not yet
+ * known) the longest gap a program is held to. The last hold of a drain
+ * then leaves a program with shorter gaps one poll without a code. */
 static uint16_t hold_ms(const struct board_exchange* exchange) {
   uint8_t longest = 0;
   uint8_t second = 0;
   uint8_t shortest = UINT8_MAX;
+  uint8_t known = 0;
   for (uint8_t i = 0; i < BRINDEL_POLL_GAPS_KEPT; ++i) {
     const uint8_t gap = exchange->poll_gaps[i];
     if (gap == 0) continue; /* not seen yet */
+    ++known;
     if (gap > longest) {
       second = longest;
       longest = gap;
@@ -91,25 +96,16 @@ static uint16_t hold_ms(const struct board_exchange* exchange) {
     }
     if (gap < shortest) shortest = gap;
   }
-  if (longest == 0) return BRINDEL_POLL_PERIOD_MS + BRINDEL_HOLD_AFTER_POLL_MS;
-  if (second == 0) second = longest;
-  if (!exchange->draining) return (uint16_t)(second + BRINDEL_HOLD_AFTER_POLL_MS);
-  return (uint16_t)(longest + (longest - shortest) / 2 + BRINDEL_HOLD_AFTER_POLL_MS);
+  if (exchange->draining == BOARD_DRAINING) {
+    const uint8_t even = known >= BRINDEL_POLL_GAPS_TO_TRUST && longest - shortest <= BRINDEL_POLL_EVEN_SPREAD_MS;
+    return (uint16_t)((even ? longest : BRINDEL_POLL_LONGEST_HELD_MS) + BRINDEL_HOLD_AFTER_POLL_MS);
+  }
+  if (known == 0) return BRINDEL_POLL_PERIOD_MS + BRINDEL_HOLD_AFTER_POLL_MS;
+  if (known == 1) second = longest;
+  return (uint16_t)(second + BRINDEL_HOLD_AFTER_POLL_MS);
 }
 
-uint8_t board_exchange_receive_(struct board_exchange* exchange);
-#ifdef BOARD_TRACE
-static unsigned long trace_now;
 uint8_t board_exchange_receive(struct board_exchange* exchange) {
-  const uint16_t gap = 0;
-  const uint8_t r = board_exchange_receive_(exchange);
-  if (getenv("BOARD_TRACE")) fprintf(stderr, "%lu byte: gap %u->%u send %u holding %u hold %u draining %u owed %u\n", trace_now, gap, 0, r, exchange->holding, exchange->hold_ms, exchange->draining, exchange->owed);
-  return r;
-}
-#else
-uint8_t board_exchange_receive(struct board_exchange* exchange) { return board_exchange_receive_(exchange); }
-#endif
-uint8_t board_exchange_receive_(struct board_exchange* exchange) {
   /* A code that went out just now was taken by a read already waiting for
    * it: the poll began before it, and the next comes in less than a period.
    * An older one waited for the poll, so this byte came as the poll began. */
@@ -120,27 +116,41 @@ uint8_t board_exchange_receive_(struct board_exchange* exchange) {
   exchange->since_byte_ms = 0;
   /* Each poll sends one byte at most: one hard on another's heels (a doubled
    * byte, RUN) is not a poll of its own. */
-  if (next_poll && exchange->bytes_since_poll < UINT8_MAX) ++exchange->bytes_since_poll;
-  /* While codes too many are being drained, a byte right after a held answer
-   * went out more likely came from the next poll, which began just after the
-   * hold ran out (its gap was longer than learned), than from the read that
-   * took that answer: it is held too, once. If the program did take the
-   * answer, its next poll still gets the code, a gap later. */
-  const uint8_t poll_began = at_poll || exchange->holding;
-  if (next_poll && poll_began) learn_poll_gap(exchange);
+  /* While codes too many are being drained, a byte right after a held
+   * answer went out may have come from the next poll, which began just after
+   * the hold ran out (its gap was longer than the hold): it is held too,
+   * once, as in steady polling, so that if it came from the read that took
+   * the answer, the next poll still gets the code in its read wait. */
+  const uint8_t ran_out = exchange->draining == BOARD_DRAIN_RAN_OUT && next_poll && !exchange->holding;
+  if (exchange->draining == BOARD_DRAIN_RAN_OUT && !ran_out) exchange->draining = BOARD_NOT_DRAINING;
+  if (next_poll) {
+    if (exchange->bytes_since_poll < UINT8_MAX) ++exchange->bytes_since_poll;
+    /* A byte hard on the heels of a released answer may be the read that
+     * took it: then its time says how long the hold was, not the poll gap. */
+    const uint8_t time_known = !ran_out || exchange->since_sent_ms > BRINDEL_HOLD_AFTER_POLL_MS;
+    if ((at_poll || exchange->holding || ran_out) && time_known) learn_poll_gap(exchange);
+  }
   if (exchange->holding) {
     /* The program read a code beyond the one counted (or sent a byte of its
      * own): no code of its own, so it holds one fewer. At its next poll the
      * hold starts afresh, so each poll drains one more. */
     if (next_poll && exchange->drained < BRINDEL_MOST_DRAINED) {
       ++exchange->drained;
-      exchange->draining = 1;
+      exchange->draining = BOARD_DRAINING;
       exchange->hold_ms = hold_ms(exchange);
     }
     return BOARD_SEND_NOTHING;
   }
   if (exchange->owed > 0 && --exchange->owed > 0) return BOARD_SEND_NOTHING;
-  if (!exchange->hold_answers || !poll_began) return BOARD_SEND_ANSWER;
+  if (!exchange->hold_answers || !(at_poll || ran_out)) return BOARD_SEND_ANSWER;
+  if (ran_out) {
+    exchange->draining = BOARD_DRAIN_LAST_TRY;
+  } else if (exchange->draining == BOARD_NOT_DRAINING && ++exchange->holds % BRINDEL_HOLDS_PER_PROBE == 0) {
+    /* Now and then a hold is a drain's, so that codes too many that came
+     * unseen (a code doubled on its way) are found even when the polls'
+     * gaps vary so that the steady hold runs out before them. */
+    exchange->draining = BOARD_DRAINING;
+  }
   exchange->holding = 1;
   exchange->drained = 0;
   exchange->hold_ms = hold_ms(exchange);
@@ -148,9 +158,6 @@ uint8_t board_exchange_receive_(struct board_exchange* exchange) {
 }
 
 uint8_t board_exchange_wait(struct board_exchange* exchange, uint16_t ms) {
-#ifdef BOARD_TRACE
-  trace_now += ms;
-#endif
   exchange->since_sent_ms = add_ms(exchange->since_sent_ms, ms);
   exchange->since_byte_ms = add_ms(exchange->since_byte_ms, ms);
   exchange->since_poll_ms = add_ms(exchange->since_poll_ms, ms);
@@ -159,8 +166,9 @@ uint8_t board_exchange_wait(struct board_exchange* exchange, uint16_t ms) {
       exchange->hold_ms = (uint16_t)(exchange->hold_ms - ms);
       return BOARD_SEND_NOTHING;
     }
+    /* No poll came with a code too many while it was held: the drain is done. */
     exchange->holding = 0;
-    exchange->draining = 0;
+    exchange->draining = exchange->draining == BOARD_DRAINING ? BOARD_DRAIN_RAN_OUT : BOARD_NOT_DRAINING;
     return BOARD_SEND_ANSWER;
   }
   if (!exchange->heard || exchange->resends >= BRINDEL_RESENDS_PER_SILENCE) return BOARD_SEND_NOTHING;
@@ -169,11 +177,11 @@ uint8_t board_exchange_wait(struct board_exchange* exchange, uint16_t ms) {
    * that stopped polling finds a few codes at most, which its polls drain. */
   if (silence < ((uint32_t)BRINDEL_SILENCE_BEFORE_RESEND_MS << exchange->resends)) return BOARD_SEND_NOTHING;
   ++exchange->resends;
-  /* A program that was merely held up holds the resends as well. */
-  exchange->draining = 1;
   /* Whatever was counted before is lost or stale: the resend is the one code
-   * the program is to answer. */
+   * the program is to answer. A program that was merely held up holds the
+   * resends as well: its first poll starts a drain. */
   exchange->owed = 0;
+  exchange->draining = BOARD_DRAINING;
   return BOARD_SEND_RESEND;
 }
 

@@ -45,9 +45,25 @@
 /* The longest gap between two polls the board learns from; a longer time
  * between two bytes spans more polls than bytes (one read nothing). */
 #define BRINDEL_POLL_MAX_GAP_MS 150
+/* Gaps shorter than this are not learned: bytes the program sent of its own
+ * (RUN) among its polls would teach the board a timer it does not have. */
+#define BRINDEL_POLL_MIN_LEARNED_MS 80
+/* The longest gap between two polls the board holds an answer for while
+ * draining, when the gaps vary: the slowest timer a program is held to. */
+#define BRINDEL_POLL_LONGEST_HELD_MS 130
+/* Gaps kept that differ by no more than this come from a timer that keeps
+ * its period (a millisecond clock rounds 109.375 ms to 109 or 110). */
+#define BRINDEL_POLL_EVEN_SPREAD_MS 2
+/* Gaps are learned from the time between two polls' bytes up to this many
+ * polls apart; a longer time is a stall. */
+#define BRINDEL_POLLS_LEARNED_FROM 4
 /* The board times its held answers from this many of the program's last
  * poll gaps (each under 256 ms). */
 #define BRINDEL_POLL_GAPS_KEPT 8
+/* Every this many holds in steady polling is a drain's. */
+#define BRINDEL_HOLDS_PER_PROBE 255
+/* A drain trusts the gaps kept once there are this many, all alike. */
+#define BRINDEL_POLL_GAPS_TO_TRUST 3
 
 /* An answer to a byte that came as a poll began goes out this long after the
  * longest poll gap the board has seen lately: just after the next poll has
