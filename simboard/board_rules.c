@@ -28,7 +28,8 @@ void board_exchange_init(struct board_exchange* exchange, uint8_t hold_answers) 
   exchange->resends = 0;
   exchange->drained = 0;
   exchange->draining = BOARD_NOT_DRAINING;
-  exchange->holds = 0;
+  exchange->after_holds = 0;
+  exchange->released_hold = 0;
   exchange->bytes_since_poll = 0;
   exchange->next_gap = 0;
   for (uint8_t i = 0; i < BRINDEL_POLL_GAPS_KEPT; ++i) exchange->poll_gaps[i] = 0;
@@ -121,6 +122,15 @@ uint8_t board_exchange_receive(struct board_exchange* exchange) {
    * the hold ran out (its gap was longer than the hold): it is held too,
    * once, as in steady polling, so that if it came from the read that took
    * the answer, the next poll still gets the code in its read wait. */
+  /* In steady polling too, now and then: gaps that vary in a pattern
+   * (93.75 and 109.375 ms in turn) could otherwise keep every hold on the
+   * polls whose gap is the longer, which it never outlasts. */
+  const uint8_t after_hold = exchange->released_hold && !at_poll && next_poll && !exchange->holding;
+  exchange->released_hold = 0;
+  if (after_hold && exchange->draining == BOARD_NOT_DRAINING &&
+      ++exchange->after_holds % BRINDEL_HOLDS_PER_RETRY == 0) {
+    exchange->draining = BOARD_DRAIN_RAN_OUT;
+  }
   const uint8_t ran_out = exchange->draining == BOARD_DRAIN_RAN_OUT && next_poll && !exchange->holding;
   if (exchange->draining == BOARD_DRAIN_RAN_OUT && !ran_out) exchange->draining = BOARD_NOT_DRAINING;
   if (next_poll) {
@@ -145,11 +155,6 @@ uint8_t board_exchange_receive(struct board_exchange* exchange) {
   if (!exchange->hold_answers || !(at_poll || ran_out)) return BOARD_SEND_ANSWER;
   if (ran_out) {
     exchange->draining = BOARD_DRAIN_LAST_TRY;
-  } else if (exchange->draining == BOARD_NOT_DRAINING && ++exchange->holds % BRINDEL_HOLDS_PER_PROBE == 0) {
-    /* Now and then a hold is a drain's, so that codes too many that came
-     * unseen (a code doubled on its way) are found even when the polls'
-     * gaps vary so that the steady hold runs out before them. */
-    exchange->draining = BOARD_DRAINING;
   }
   exchange->holding = 1;
   exchange->drained = 0;
@@ -168,6 +173,7 @@ uint8_t board_exchange_wait(struct board_exchange* exchange, uint16_t ms) {
     }
     /* No poll came with a code too many while it was held: the drain is done. */
     exchange->holding = 0;
+    exchange->released_hold = 1;
     exchange->draining = exchange->draining == BOARD_DRAINING ? BOARD_DRAIN_RAN_OUT : BOARD_NOT_DRAINING;
     return BOARD_SEND_ANSWER;
   }

@@ -53,7 +53,8 @@ struct board_exchange {
   uint8_t holding;         /* an answer is held until hold_ms runs out */
   uint8_t resends;         /* resends in this silence */
   uint8_t drained;         /* codes too many drained under this hold */
-  uint8_t holds;           /* holds begun, counted round */
+  uint8_t released_hold;   /* the last code out was a held answer */
+  uint8_t after_holds;     /* bytes hard on a released answer's heels, counted round */
   uint8_t draining;        /* the program may hold codes too many: it drained one, or was resent to */
   uint8_t bytes_since_poll; /* bytes since the last that came as a poll began */
   uint16_t hold_ms;        /* left until the held answer goes out */

@@ -60,8 +60,9 @@
 /* The board times its held answers from this many of the program's last
  * poll gaps (each under 256 ms). */
 #define BRINDEL_POLL_GAPS_KEPT 8
-/* Every this many holds in steady polling is a drain's. */
-#define BRINDEL_HOLDS_PER_PROBE 255
+/* Every this many bytes that came hard on a released answer's heels in
+ * steady polling, one is held as if it came as a poll began. */
+#define BRINDEL_HOLDS_PER_RETRY 2
 /* A drain trusts the gaps kept once there are this many, all alike. */
 #define BRINDEL_POLL_GAPS_TO_TRUST 3
 

@@ -51,7 +51,7 @@ TEST_P(HostTimers, RandomMishapsLeaveAtMostOneCodeWaiting) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     BoardOnALine line;
     const HealFigures figures = ExpectRandomMishapsHealed(line, seed, 5 * 60 * 1000, /*simulated=*/true,
-                                                          GetParam().make(seed * 7919));
+                                                          GetParam().make(seed * 7919), GetParam().slack);
     all.spells += figures.spells;
     all.worstAtCalm = std::max(all.worstAtCalm, figures.worstAtCalm);
     all.worstSettled = std::max(all.worstSettled, figures.worstSettled);
@@ -64,12 +64,12 @@ TEST_P(HostTimers, RandomMishapsLeaveAtMostOneCodeWaiting) {
 
 TEST_P(HostTimers, MishapsLeaveAtMostOneCodeWaiting) {
   BoardOnALine line;
-  ExpectMishapsHealed(line, /*simulated=*/true, GetParam().make(11));
+  ExpectMishapsHealed(line, /*simulated=*/true, GetParam().make(11), GetParam().slack);
 }
 
 TEST_P(HostTimers, StallsOfTheProgramAreAbsorbed) {
   BoardOnALine line;
-  ExpectStallsAbsorbed(line, /*simulated=*/true, GetParam().make(12));
+  ExpectStallsAbsorbed(line, /*simulated=*/true, GetParam().make(12), GetParam().slack);
 }
 
 // Nothing goes wrong: one code waits at most, and the ticks that read

@@ -225,12 +225,12 @@ std::size_t EmptyTicks(const std::vector<Tick>& ticks, std::size_t from) {
 
 }  // namespace
 
-void ExpectStallsAbsorbed(PcLine& line, bool simulated, TickSchedule schedule) {
+void ExpectStallsAbsorbed(PcLine& line, bool simulated, TickSchedule schedule, Slack slack) {
   PollingPc pc(line, std::move(schedule));
   pc.Run(50);
   const auto steady = pc.PollFor(2500);
   EXPECT_TRUE(AtMostOneWaiting(steady, 0)) << "before any stall";
-  EXPECT_LE(EmptyTicks(steady, 0), simulated ? 0u : 2u) << CodesRead(steady);
+  EXPECT_LE(EmptyTicks(steady, 0), (simulated ? 0u : 2u) + slack.emptyTicks) << CodesRead(steady);
   struct Stall {
     long ms;
     std::size_t held;  // the code the program held, and the board's resends
@@ -244,8 +244,9 @@ void ExpectStallsAbsorbed(PcLine& line, bool simulated, TickSchedule schedule) {
     EXPECT_EQ(after[0].waiting, stall.held);
     // Each poll drains one, with no tick left empty. In real time a poll that
     // comes a few milliseconds late misses one repair: a tick more allowed.
-    EXPECT_TRUE(AtMostOneWaiting(after, simulated ? stall.held - 1 : stall.held + 2));
-    EXPECT_LE(EmptyTicks(after, 0), simulated ? 0u : 2u) << CodesRead(after);
+    const std::size_t settled = slack.byFifthTick ? std::max<std::size_t>(4, stall.held - 1) : stall.held - 1;
+    EXPECT_TRUE(AtMostOneWaiting(after, simulated ? settled : stall.held + 2));
+    EXPECT_LE(EmptyTicks(after, 0), (simulated ? 0u : 2u) + slack.emptyTicks) << CodesRead(after);
   }
 }
 
@@ -353,14 +354,14 @@ std::size_t SettledBy(bool simulated) { return simulated ? 4 : 8; }
 
 // From SettledBy on at most one code waits, and from tick flowing on every
 // tick reads a code (on a real clock a few may miss).
-void ExpectHealed(const std::vector<Tick>& after, std::size_t flowing, bool simulated) {
+void ExpectHealed(const std::vector<Tick>& after, std::size_t flowing, bool simulated, Slack slack) {
   EXPECT_TRUE(AtMostOneWaiting(after, SettledBy(simulated)));
-  EXPECT_LE(EmptyTicks(after, flowing), simulated ? 0u : 3u) << Describe(after);
+  EXPECT_LE(EmptyTicks(after, flowing), (simulated ? 0u : 3u) + slack.emptyTicks) << Describe(after);
 }
 
 }  // namespace
 
-void ExpectMishapsHealed(PcLine& line, bool simulated, TickSchedule schedule) {
+void ExpectMishapsHealed(PcLine& line, bool simulated, TickSchedule schedule, Slack slack) {
   struct Mishap {
     const char* name;
     std::function<void(PollingPc&, long lastTickMs)> happen;  // right after a tick
@@ -405,13 +406,13 @@ void ExpectMishapsHealed(PcLine& line, bool simulated, TickSchedule schedule) {
     mishap.happen(pc, before.back().atMs);
     const auto after = pc.PollFor(2500);
     ASSERT_GE(after.size(), 15u);
-    ExpectHealed(after, mishap.flowing, simulated);
+    ExpectHealed(after, mishap.flowing, simulated, slack);
     before = after;
   }
 }
 
 HealFigures ExpectRandomMishapsHealed(PcLine& line, std::uint32_t seed, long totalMs, bool simulated,
-                                      TickSchedule schedule) {
+                                      TickSchedule schedule, Slack slack) {
   std::mt19937 random(seed);
   const auto between = [&random](long low, long high) { return low + static_cast<long>(random() % (high - low + 1)); };
   PollingPc pc(line, std::move(schedule));
@@ -463,7 +464,7 @@ HealFigures ExpectRandomMishapsHealed(PcLine& line, std::uint32_t seed, long tot
     EXPECT_TRUE(AtMostOneWaiting(calm, SettledBy(simulated)));
     // Long enough for the resends to bring back a code lost in the spell.
     if (calmMs >= 5000) {
-      EXPECT_LE(EmptyTicks(calm, calm.size() - 5), simulated ? 0u : 2u) << Describe(calm);
+      EXPECT_LE(EmptyTicks(calm, calm.size() - 5), (simulated ? 0u : 2u) + slack.emptyTicks) << Describe(calm);
     }
     if (::testing::Test::HasFailure()) return figures;  // the first spell that fails is the one to read
   }

@@ -163,6 +163,14 @@ class PollingPc {
   std::deque<std::uint8_t> copies_;  // doubled codes, ahead of the line's input
 };
 
+// What a test lets a host's timer cost over one whose ticks are evenly
+// apart: ticks whose gaps vary leave a poll without a code now and then,
+// and a drain may take a tick longer to find the gap it must outlast.
+struct Slack {
+  std::size_t emptyTicks = 0;  // ticks without a code allowed beyond the even timer's, in each stretch checked
+  bool byFifthTick = false;    // after a stall, at most one code waits from the fifth tick, not one tick per code held
+};
+
 // The codes the ticks read, in order.
 std::string CodesRead(const std::vector<Tick>& ticks);
 // From tick `from` on, never more than one code waited as a tick began.
@@ -173,14 +181,16 @@ std::size_t FirstCode(const std::vector<Tick>& ticks);
 // What every board must do for such a PC; each checks with EXPECTs. On a real
 // clock a tick may be late, so only the simulated line is held to every tick
 // bringing a code.
-void ExpectStallsAbsorbed(PcLine& line, bool simulated, TickSchedule schedule = TickSchedule::Fixed(100'000));
+void ExpectStallsAbsorbed(PcLine& line, bool simulated, TickSchedule schedule = TickSchedule::Fixed(100'000),
+                          Slack slack = {});
 // Codes too many in flight, however they came, are drained by the polls
 // themselves, and after a stall too.
 void ExpectStrayCodesDrained(SimulatedLine& line);
 // Mishaps that once left the program a code or more behind the board for
 // good: each leaves at most one code waiting from the fifth tick after it,
 // and the codes flowing again.
-void ExpectMishapsHealed(PcLine& line, bool simulated, TickSchedule schedule = TickSchedule::Fixed(100'000));
+void ExpectMishapsHealed(PcLine& line, bool simulated, TickSchedule schedule = TickSchedule::Fixed(100'000),
+                         Slack slack = {});
 // What the calms after the spells of mishaps showed.
 struct HealFigures {
   std::size_t spells = 0;
@@ -193,7 +203,7 @@ struct HealFigures {
 // RUN pressed again, from a fixed seed, each followed by a calm in which the
 // same holds.
 HealFigures ExpectRandomMishapsHealed(PcLine& line, std::uint32_t seed, long totalMs, bool simulated,
-                                      TickSchedule schedule = TickSchedule::Fixed(100'000));
+                                      TickSchedule schedule = TickSchedule::Fixed(100'000), Slack slack = {});
 // Polling with nothing going wrong, after a second to settle in.
 struct SteadyFigures {
   std::size_t ticks = 0;

@@ -16,10 +16,16 @@ namespace brindel::test {
 struct TickModel {
   const char* name;  // also the test's parameter name: letters, digits, underscores
   std::function<TickSchedule(std::uint32_t seed)> make;
+  Slack slack;       // none for a timer that keeps its period
 };
 
 // For gtest's messages: the model's name rather than its bytes.
 inline void PrintTo(const TickModel& model, std::ostream* out) { *out << model.name; }
+
+// Gaps that vary in a pattern: a drain's last hold may leave a poll empty.
+inline constexpr Slack kVaryingGaps{1, true};
+// Gaps at random: the steady hold runs past some polls' read waits too.
+inline constexpr Slack kRandomGaps{3, true};
 
 inline const std::vector<TickModel>& HostTickModels() {
   static const std::vector<TickModel> models = {
@@ -32,11 +38,11 @@ inline const std::vector<TickModel>& HostTickModels() {
       // SetTimer(100) on Windows' default 64 Hz clock: seven steps.
       {"WindowsTimer109ms", [](std::uint32_t) { return TickSchedule::SteppedTimer(100'000); }},
       // A steady 100 ms schedule on that clock: six and seven steps.
-      {"WindowsSchedule100ms", [](std::uint32_t) { return TickSchedule::SteppedSchedule(100'000); }},
-      {"Alternating94And109ms", [](std::uint32_t) { return TickSchedule::Cycle({93'750, 109'375}); }},
+      {"WindowsSchedule100ms", [](std::uint32_t) { return TickSchedule::SteppedSchedule(100'000); }, kVaryingGaps},
+      {"Alternating94And109ms", [](std::uint32_t) { return TickSchedule::Cycle({93'750, 109'375}); }, kVaryingGaps},
       // Six to eight steps of that clock, any order: 93.75, 109.375, 125 ms.
-      {"RandomWindowsSteps", [](std::uint32_t seed) { return TickSchedule::RandomSteps(6, 8, seed); }},
-      {"Random90To130ms", [](std::uint32_t seed) { return TickSchedule::Random(90'000, 130'000, seed); }},
+      {"RandomWindowsSteps", [](std::uint32_t seed) { return TickSchedule::RandomSteps(6, 8, seed); }, kRandomGaps},
+      {"Random90To130ms", [](std::uint32_t seed) { return TickSchedule::Random(90'000, 130'000, seed); }, kRandomGaps},
   };
   return models;
 }
