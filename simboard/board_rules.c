@@ -102,6 +102,12 @@ static uint16_t hold_ms(const struct board_exchange* exchange) {
     return (uint16_t)((even ? longest : BRINDEL_POLL_LONGEST_HELD_MS) + BRINDEL_HOLD_AFTER_POLL_MS);
   }
   if (known == 0) return BRINDEL_POLL_PERIOD_MS + BRINDEL_HOLD_AFTER_POLL_MS;
+  /* A byte held once more after a hold ran out is held for the shortest gap:
+   * if it was the read that took the answer, the code lands no later in the
+   * next poll's read wait than the answer did in this one's; if it was a
+   * poll whose gap the hold did not outlast, the next poll, after a gap as
+   * short as any, still finds the code held. */
+  if (exchange->draining == BOARD_DRAIN_LAST_TRY) return (uint16_t)(shortest + BRINDEL_HOLD_AFTER_POLL_MS);
   if (known == 1) second = longest;
   return (uint16_t)(second + BRINDEL_HOLD_AFTER_POLL_MS);
 }
