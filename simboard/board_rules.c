@@ -30,6 +30,7 @@ void board_exchange_init(struct board_exchange* exchange, uint8_t hold_answers) 
   exchange->draining = BOARD_NOT_DRAINING;
   exchange->after_holds = 0;
   exchange->released_hold = 0;
+  exchange->off_beat = 0;
   exchange->bytes_since_poll = 0;
   exchange->next_gap = 0;
   for (uint8_t i = 0; i < BRINDEL_POLL_GAPS_KEPT; ++i) exchange->poll_gaps[i] = 0;
@@ -112,6 +113,28 @@ static uint16_t hold_ms(const struct board_exchange* exchange) {
   return (uint16_t)(second + BRINDEL_HOLD_AFTER_POLL_MS);
 }
 
+/* The time since the last poll's byte is a whole number of poll gaps, one
+ * or two, to within a few milliseconds, when the gaps kept are all alike;
+ * any time fits gaps that vary or are not known yet. */
+static uint8_t on_poll_beat(const struct board_exchange* exchange) {
+  uint8_t longest = 0;
+  uint8_t shortest = UINT8_MAX;
+  uint8_t known = 0;
+  for (uint8_t i = 0; i < BRINDEL_POLL_GAPS_KEPT; ++i) {
+    const uint8_t gap = exchange->poll_gaps[i];
+    if (gap == 0) continue;
+    ++known;
+    if (gap > longest) longest = gap;
+    if (gap < shortest) shortest = gap;
+  }
+  if (known < 2 || longest - shortest > BRINDEL_POLL_EVEN_SPREAD_MS) return 1;
+  for (uint16_t beat = shortest; beat <= 2u * longest; beat = (uint16_t)(beat + shortest)) {
+    const uint16_t since = exchange->since_poll_ms;
+    if (since + BRINDEL_POLL_GAP_SLACK_MS >= beat && since <= beat + (longest - shortest) + BRINDEL_POLL_GAP_SLACK_MS) return 1;
+  }
+  return 0;
+}
+
 uint8_t board_exchange_receive(struct board_exchange* exchange) {
   /* A code that went out just now was taken by a read already waiting for
    * it: the poll began before it, and the next comes in less than a period.
@@ -139,18 +162,35 @@ uint8_t board_exchange_receive(struct board_exchange* exchange) {
   }
   const uint8_t ran_out = exchange->draining == BOARD_DRAIN_RAN_OUT && next_poll && !exchange->holding;
   if (exchange->draining == BOARD_DRAIN_RAN_OUT && !ran_out) exchange->draining = BOARD_NOT_DRAINING;
-  if (next_poll) {
+  /* A program whose gaps are all alike polls on a beat: a byte during a
+   * hold off that beat is one it sent of its own (RUN pressed just after a
+   * poll that read nothing), not a poll. */
+  const uint8_t poll_began = at_poll || exchange->holding || ran_out;
+  const uint8_t off_beat = next_poll && poll_began && exchange->since_poll_ms <= BRINDEL_POLLS_LEARNED_FROM * BRINDEL_POLL_MAX_GAP_MS &&
+                           !on_poll_beat(exchange);
+  if (!off_beat) {
+    exchange->off_beat = 0;
+  } else if (++exchange->off_beat >= BRINDEL_POLLS_OFF_BEAT) {
+    /* Poll after poll off the beat: the program's timer has changed. */
+    for (uint8_t i = 0; i < BRINDEL_POLL_GAPS_KEPT; ++i) exchange->poll_gaps[i] = 0;
+    exchange->off_beat = 0;
+  }
+  if (next_poll && !off_beat) {
     if (exchange->bytes_since_poll < UINT8_MAX) ++exchange->bytes_since_poll;
     /* A byte hard on the heels of a released answer may be the read that
      * took it: then its time says how long the hold was, not the poll gap. */
     const uint8_t time_known = !ran_out || exchange->since_sent_ms > BRINDEL_HOLD_AFTER_POLL_MS;
-    if ((at_poll || exchange->holding || ran_out) && time_known) learn_poll_gap(exchange);
+    if (poll_began && time_known) learn_poll_gap(exchange);
+  } else if (off_beat) {
+    /* The next look is timed from here. */
+    exchange->since_poll_ms = 0;
+    exchange->bytes_since_poll = 0;
   }
   if (exchange->holding) {
     /* The program read a code beyond the one counted (or sent a byte of its
      * own): no code of its own, so it holds one fewer. At its next poll the
      * hold starts afresh, so each poll drains one more. */
-    if (next_poll && exchange->drained < BRINDEL_MOST_DRAINED) {
+    if (next_poll && !off_beat && exchange->drained < BRINDEL_MOST_DRAINED) {
       ++exchange->drained;
       exchange->draining = BOARD_DRAINING;
       exchange->hold_ms = hold_ms(exchange);

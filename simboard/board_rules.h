@@ -62,6 +62,7 @@ struct board_exchange {
   uint16_t since_byte_ms;  /* since a byte last arrived */
   uint16_t since_poll_ms;  /* since the last byte that came as a poll began */
   uint8_t next_gap;        /* where the next look at the poll gap goes */
+  uint8_t off_beat;        /* bytes in a row that came as a poll began, off the beat of alike gaps */
   uint8_t poll_gaps[BRINDEL_POLL_GAPS_KEPT]; /* the program's last poll gaps seen, in ms */
 };
 

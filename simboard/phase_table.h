@@ -63,6 +63,10 @@
 /* Every this many bytes that came hard on a released answer's heels in
  * steady polling, one is held as if it came as a poll began. */
 #define BRINDEL_HOLDS_PER_RETRY 2
+/* A byte during a hold this far off the beat of alike gaps is not a poll's. */
+#define BRINDEL_POLL_GAP_SLACK_MS 10
+/* This many polls in a row off that beat: the gaps are learned anew. */
+#define BRINDEL_POLLS_OFF_BEAT 4
 /* A drain trusts the gaps kept once there are this many, all alike. */
 #define BRINDEL_POLL_GAPS_TO_TRUST 3
 
