@@ -83,8 +83,11 @@ TEST_P(HostTimers, SteadyPollingReadsACodeOnNearlyEveryTick) {
   EXPECT_LE(figures.longestEmpty, 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, HostTimers, ::testing::ValuesIn(HostTickModels()),
-                         [](const ::testing::TestParamInfo<TickModel>& info) { return std::string(info.param.name); });
+std::string ModelName(const ::testing::TestParamInfo<TickModel>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Models, HostTimers, ::testing::ValuesIn(HostTickModels()), ModelName);
+// Not kept yet: see UnevenHostTickModels.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Uneven, HostTimers, ::testing::ValuesIn(UnevenHostTickModels()), ModelName);
 
 }  // namespace
 }  // namespace brindel::test
