@@ -114,7 +114,7 @@ static uint16_t hold_ms(const struct board_exchange* exchange) {
 }
 
 /* The time since the last poll's byte is a whole number of poll gaps, one
- * or two, to within a few milliseconds, when the gaps kept are all alike;
+ * to four, to within a few milliseconds, when the gaps kept are all alike;
  * any time fits gaps that vary or are not known yet. */
 static uint8_t on_poll_beat(const struct board_exchange* exchange) {
   uint8_t longest = 0;
@@ -128,7 +128,7 @@ static uint8_t on_poll_beat(const struct board_exchange* exchange) {
     if (gap < shortest) shortest = gap;
   }
   if (known < 2 || longest - shortest > BRINDEL_POLL_EVEN_SPREAD_MS) return 1;
-  for (uint16_t beat = shortest; beat <= 2u * longest; beat = (uint16_t)(beat + shortest)) {
+  for (uint16_t beat = shortest; beat <= BRINDEL_POLLS_LEARNED_FROM * longest; beat = (uint16_t)(beat + shortest)) {
     const uint16_t since = exchange->since_poll_ms;
     if (since + BRINDEL_POLL_GAP_SLACK_MS >= beat && since <= beat + (longest - shortest) + BRINDEL_POLL_GAP_SLACK_MS) return 1;
   }
