@@ -352,6 +352,12 @@ std::string Describe(const std::vector<Tick>& ticks) {
 // each late one puts the repair off by a poll: there it gets a few more.
 std::size_t SettledBy(bool simulated) { return simulated ? 4 : 8; }
 
+}  // namespace
+
+std::size_t SettledTick(bool simulated) { return SettledBy(simulated); }
+
+namespace {
+
 // From SettledBy on at most one code waits, and from tick flowing on every
 // tick reads a code (on a real clock a few may miss).
 void ExpectHealed(const std::vector<Tick>& after, std::size_t flowing, bool simulated, Slack slack) {
@@ -456,6 +462,7 @@ HealFigures ExpectRandomMishapsHealed(PcLine& line, std::uint32_t seed, long tot
     if (calm.size() < 10) return figures;
     ++figures.spells;
     figures.worstAtCalm = std::max(figures.worstAtCalm, calm[0].waiting);
+    for (std::size_t i = 4; i < calm.size(); ++i) figures.worstFromFifth = std::max(figures.worstFromFifth, calm[i].waiting);
     for (std::size_t i = SettledBy(simulated); i < calm.size(); ++i) {
       figures.worstSettled = std::max(figures.worstSettled, calm[i].waiting);
       ++figures.settledTicks;

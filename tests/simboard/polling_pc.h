@@ -195,8 +195,9 @@ void ExpectMishapsHealed(PcLine& line, bool simulated, TickSchedule schedule = T
 struct HealFigures {
   std::size_t spells = 0;
   std::size_t worstAtCalm = 0;    // codes waiting at the calm's first tick
-  std::size_t worstSettled = 0;   // codes waiting at a tick from the fifth on
-  std::size_t settledTicks = 0;   // ticks from the fifth on
+  std::size_t worstSettled = 0;   // codes waiting at a tick from the settled tick on (SettledTick)
+  std::size_t worstFromFifth = 0; // codes waiting at a tick from the fifth on
+  std::size_t settledTicks = 0;   // ticks from the settled tick on
   std::size_t settledEmpty = 0;   // of them, ticks that read no code
 };
 // Spells of random stalls, late ticks, lost and doubled bytes both ways and
@@ -215,6 +216,9 @@ SteadyFigures MeasureSteadyPolling(PcLine& line, TickSchedule schedule, long ms)
 void ExpectRunAfterStopStartsAtOnce(PcLine& line);
 void ExpectLostBytesRecovered(PcLine& line);
 void ExpectEveryPhaseSeen(PcLine& line, std::uint8_t speed, long phaseMs, bool simulated);
+// The tick after a mishap from which at most one code waits: the fifth on
+// a simulated clock; on a real one, a few later.
+std::size_t SettledTick(bool simulated);
 // A board that resets when the port opens (Uno, Nano): the RUN byte is lost
 // in its start-up, and the code it says at power-up waits to be read.
 void ExpectPowerUpCodeStartsTheExchange(PcLine& line, bool simulated);
