@@ -21,14 +21,16 @@ uint8_t board_clamp_speed(uint8_t value);
 uint16_t board_phase_ms(uint8_t speed);
 
 /* The exchange aims at one code in flight. The program reads at most one code
- * per 100 ms poll and answers each with one byte, so the board cannot count
+ * per poll (its timer asks for 100 ms; it gets anything from 90 to 130) and
+ * answers each with one byte, so the board cannot count
  * what the program holds: a byte it sent of its own accord (RUN pressed
  * again), a doubled byte or a resend that met a merely slow program all look
  * like answers. It repairs both ways instead:
  *
  * - An extra code: an answer to a byte that came as a poll began (its code
- *   had been waiting) is held back 103 ms, to land just after the program's
- *   next poll has begun, early in its 20 ms read wait; a byte that came
+ *   had been waiting) is held back until just after the program's next poll
+ *   should have begun, early in its 20 ms read wait, timed from the poll
+ *   gaps the board has seen (board_rules.c says how); a byte that came
  *   right after a code, from a read that waited, is answered at once. A
  *   byte that arrives while an answer is held came from a
  *   program that read a code it was not counted as holding: it gets no code of
@@ -41,11 +43,12 @@ uint16_t board_phase_ms(uint8_t speed);
  *   slow leaves no such silence: its polls come at most about 160 ms apart
  *   even on a loaded machine.
  *
- * Limits: a poll that comes more than 3 ms late finds the held answer
- * waiting, so an extra code is not seen at that poll (a program whose polls
- * are always that late keeps it until it stalls); a held answer that
- * reaches the program after its read wait leaves that poll without a code;
- * three resends lost in a row leave the exchange silent until RUN. */
+ * Limits: a poll that comes later than the gaps seen finds the held answer
+ * waiting, so an extra code is not seen at that poll; polls whose gaps vary
+ * at random (not evenly, nor in a short pattern) may keep one unseen a few
+ * polls longer. A held answer that reaches the program after its read wait
+ * leaves that poll without a code. Three resends lost in a row leave the
+ * exchange silent until RUN. */
 struct board_exchange {
   uint8_t owed;            /* codes sent and not yet answered */
   uint8_t heard;           /* a byte has arrived: silences count from now on */

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "board.h"
 #include "polling_pc.h"
@@ -47,7 +46,6 @@ class HostTimers : public ::testing::TestWithParam<TickModel> {};
 TEST_P(HostTimers, RandomMishapsLeaveAtMostOneCodeWaiting) {
   HealFigures all;
   for (const std::uint32_t seed : kSeeds) {
-    if (std::getenv("BOARD_SEED") && std::to_string(seed) != std::getenv("BOARD_SEED")) continue;
     SCOPED_TRACE("seed " + std::to_string(seed));
     BoardOnALine line;
     const HealFigures figures = ExpectRandomMishapsHealed(line, seed, 5 * 60 * 1000, /*simulated=*/true,

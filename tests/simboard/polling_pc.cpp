@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <chrono>
 #include <functional>
 #include <random>
@@ -166,7 +164,6 @@ std::vector<Tick> PollingPc::PollFor(long ms) {
         SendSpeed();
       }
     }
-    if (std::getenv("BOARD_TRACE")) std::fprintf(stderr, "%ld TICK waiting %zu read %c\n", tick.atMs, tick.waiting, tick.code ? *tick.code : '-');
     ticks.push_back(tick);
     // A timer that fell behind fires at once, then keeps its period.
     nextTickUs_ = std::max(nextTickUs_ + schedule_.NextGapUs(), line_.NowMs() * 1000);
