@@ -40,6 +40,42 @@ void board_exchange_init(struct board_exchange* exchange, uint8_t hold_answers) 
   exchange->since_poll_ms = UINT16_MAX;
 }
 
+/* The poll gaps kept, as the holds need them. */
+struct gap_range {
+  uint8_t known;      /* gaps seen so far, up to BRINDEL_POLL_GAPS_KEPT */
+  uint8_t shortest;
+  uint8_t second;     /* the second longest; the longest while only one is known */
+  uint8_t longest;
+  uint8_t longest_at; /* where the longest is kept */
+};
+
+static void poll_gap_range(const struct board_exchange* exchange, struct gap_range* range) {
+  range->known = 0;
+  range->shortest = UINT8_MAX;
+  range->second = 0;
+  range->longest = 0;
+  range->longest_at = 0;
+  for (uint8_t i = 0; i < BRINDEL_POLL_GAPS_KEPT; ++i) {
+    const uint8_t gap = exchange->poll_gaps[i];
+    if (gap == 0) continue; /* not seen yet */
+    ++range->known;
+    if (gap > range->longest) {
+      range->second = range->longest;
+      range->longest = gap;
+      range->longest_at = i;
+    } else if (gap > range->second) {
+      range->second = gap;
+    }
+    if (gap < range->shortest) range->shortest = gap;
+  }
+  if (range->known == 1) range->second = range->longest;
+}
+
+/* All the gaps kept are alike: a timer that keeps its period. */
+static uint8_t gaps_even(const struct gap_range* range, uint8_t at_least) {
+  return range->known >= at_least && range->longest - range->shortest <= BRINDEL_POLL_EVEN_SPREAD_MS;
+}
+
 /* A byte came as a poll began: the time since the last such byte, over the
  * polls between them, is one more look at the program's poll gap. Each poll
  * sends one byte at most; one that read nothing sent none, and then the
@@ -59,11 +95,9 @@ static void learn_poll_gap(struct board_exchange* exchange) {
    * polls too close together. */
   if (gap < BRINDEL_POLL_MIN_LEARNED_MS) return;
   if (polls > bytes) {
-    uint8_t longest = 0;
-    for (uint8_t i = 1; i < BRINDEL_POLL_GAPS_KEPT; ++i) {
-      if (exchange->poll_gaps[i] > exchange->poll_gaps[longest]) longest = i;
-    }
-    if (gap < exchange->poll_gaps[longest]) exchange->poll_gaps[longest] = (uint8_t)gap;
+    struct gap_range range;
+    poll_gap_range(exchange, &range);
+    if (gap < range.longest) exchange->poll_gaps[range.longest_at] = (uint8_t)gap;
     return;
   }
   exchange->poll_gaps[exchange->next_gap] = (uint8_t)gap;
@@ -82,55 +116,33 @@ static void learn_poll_gap(struct board_exchange* exchange) {
  * known) the longest gap a program is held to. The last hold of a drain
  * then leaves a program with shorter gaps one poll without a code. */
 static uint16_t hold_ms(const struct board_exchange* exchange) {
-  uint8_t longest = 0;
-  uint8_t second = 0;
-  uint8_t shortest = UINT8_MAX;
-  uint8_t known = 0;
-  for (uint8_t i = 0; i < BRINDEL_POLL_GAPS_KEPT; ++i) {
-    const uint8_t gap = exchange->poll_gaps[i];
-    if (gap == 0) continue; /* not seen yet */
-    ++known;
-    if (gap > longest) {
-      second = longest;
-      longest = gap;
-    } else if (gap > second) {
-      second = gap;
-    }
-    if (gap < shortest) shortest = gap;
-  }
+  struct gap_range range;
+  poll_gap_range(exchange, &range);
   if (exchange->draining == BOARD_DRAINING) {
-    const uint8_t even = known >= BRINDEL_POLL_GAPS_TO_TRUST && longest - shortest <= BRINDEL_POLL_EVEN_SPREAD_MS;
-    return (uint16_t)((even ? longest : BRINDEL_POLL_LONGEST_HELD_MS) + BRINDEL_HOLD_AFTER_POLL_MS);
+    const uint8_t gap = gaps_even(&range, BRINDEL_POLL_GAPS_TO_TRUST) ? range.longest : BRINDEL_POLL_LONGEST_HELD_MS;
+    return (uint16_t)(gap + BRINDEL_HOLD_AFTER_POLL_MS);
   }
-  if (known == 0) return BRINDEL_POLL_PERIOD_MS + BRINDEL_HOLD_AFTER_POLL_MS;
+  if (range.known == 0) return BRINDEL_POLL_PERIOD_MS + BRINDEL_HOLD_AFTER_POLL_MS;
   /* A byte held once more after a hold ran out is held for the shortest gap:
    * if it was the read that took the answer, the code lands no later in the
    * next poll's read wait than the answer did in this one's; if it was a
    * poll whose gap the hold did not outlast, the next poll, after a gap as
    * short as any, still finds the code held. */
-  if (exchange->draining == BOARD_DRAIN_LAST_TRY) return (uint16_t)(shortest + BRINDEL_HOLD_AFTER_POLL_MS);
-  if (known == 1) second = longest;
-  return (uint16_t)(second + BRINDEL_HOLD_AFTER_POLL_MS);
+  if (exchange->draining == BOARD_DRAIN_LAST_TRY) return (uint16_t)(range.shortest + BRINDEL_HOLD_AFTER_POLL_MS);
+  return (uint16_t)(range.second + BRINDEL_HOLD_AFTER_POLL_MS);
 }
 
 /* The time since the last poll's byte is a whole number of poll gaps, one
  * to four, to within a few milliseconds, when the gaps kept are all alike;
  * any time fits gaps that vary or are not known yet. */
 static uint8_t on_poll_beat(const struct board_exchange* exchange) {
-  uint8_t longest = 0;
-  uint8_t shortest = UINT8_MAX;
-  uint8_t known = 0;
-  for (uint8_t i = 0; i < BRINDEL_POLL_GAPS_KEPT; ++i) {
-    const uint8_t gap = exchange->poll_gaps[i];
-    if (gap == 0) continue;
-    ++known;
-    if (gap > longest) longest = gap;
-    if (gap < shortest) shortest = gap;
-  }
-  if (known < 2 || longest - shortest > BRINDEL_POLL_EVEN_SPREAD_MS) return 1;
-  for (uint16_t beat = shortest; beat <= BRINDEL_POLLS_LEARNED_FROM * longest; beat = (uint16_t)(beat + shortest)) {
-    const uint16_t since = exchange->since_poll_ms;
-    if (since + BRINDEL_POLL_GAP_SLACK_MS >= beat && since <= beat + (longest - shortest) + BRINDEL_POLL_GAP_SLACK_MS) return 1;
+  struct gap_range range;
+  poll_gap_range(exchange, &range);
+  if (!gaps_even(&range, 2)) return 1;
+  const uint16_t since = exchange->since_poll_ms;
+  const uint8_t spread = (uint8_t)(range.longest - range.shortest);
+  for (uint16_t beat = range.shortest; beat <= BRINDEL_POLLS_LEARNED_FROM * range.longest; beat = (uint16_t)(beat + range.shortest)) {
+    if (since + BRINDEL_POLL_GAP_SLACK_MS >= beat && since <= beat + spread + BRINDEL_POLL_GAP_SLACK_MS) return 1;
   }
   return 0;
 }
