@@ -157,15 +157,16 @@ uint8_t board_exchange_receive(struct board_exchange* exchange) {
   exchange->resends = 0;
   exchange->since_byte_ms = 0;
   /* Each poll sends one byte at most: one hard on another's heels (a doubled
-   * byte, RUN) is not a poll of its own. */
-  /* While codes too many are being drained, a byte right after a held
+   * byte, RUN) is not a poll of its own.
+   *
+   * While codes too many are being drained, a byte right after a held
    * answer went out may have come from the next poll, which began just after
    * the hold ran out (its gap was longer than the hold): it is held too,
    * once, as in steady polling, so that if it came from the read that took
-   * the answer, the next poll still gets the code in its read wait. */
-  /* In steady polling too, now and then: gaps that vary in a pattern
-   * (93.75 and 109.375 ms in turn) could otherwise keep every hold on the
-   * polls whose gap is the longer, which it never outlasts. */
+   * the answer, the next poll still gets the code in its read wait. Every
+   * second such byte in steady polling is held the same way: gaps that vary
+   * in a pattern (93.75 and 109.375 ms in turn) could otherwise keep every
+   * hold on the polls whose gap is the longer, which it never outlasts. */
   const uint8_t after_hold = exchange->released_hold && !at_poll && next_poll && !exchange->holding;
   exchange->released_hold = 0;
   if (after_hold && exchange->draining == BOARD_NOT_DRAINING &&
@@ -174,9 +175,9 @@ uint8_t board_exchange_receive(struct board_exchange* exchange) {
   }
   const uint8_t ran_out = exchange->draining == BOARD_DRAIN_RAN_OUT && next_poll && !exchange->holding;
   if (exchange->draining == BOARD_DRAIN_RAN_OUT && !ran_out) exchange->draining = BOARD_NOT_DRAINING;
-  /* A program whose gaps are all alike polls on a beat: a byte during a
-   * hold off that beat is one it sent of its own (RUN pressed just after a
-   * poll that read nothing), not a poll. */
+  /* A program whose gaps are all alike polls on a beat: a byte off that beat
+   * is one it sent of its own (RUN pressed just after a poll that read
+   * nothing), not a poll: it is neither learned from nor drained as one. */
   const uint8_t poll_began = at_poll || exchange->holding || ran_out;
   const uint8_t off_beat = next_poll && poll_began && exchange->since_poll_ms <= BRINDEL_POLLS_LEARNED_FROM * BRINDEL_POLL_MAX_GAP_MS &&
                            !on_poll_beat(exchange);
@@ -229,7 +230,8 @@ uint8_t board_exchange_wait(struct board_exchange* exchange, uint16_t ms) {
       exchange->hold_ms = (uint16_t)(exchange->hold_ms - ms);
       return BOARD_SEND_NOTHING;
     }
-    /* No poll came with a code too many while it was held: the drain is done. */
+    /* No poll came with a code too many while it was held: a drain is done,
+     * unless the next byte shows its poll began just after (one more try). */
     exchange->holding = 0;
     exchange->released_hold = 1;
     exchange->draining = exchange->draining == BOARD_DRAINING ? BOARD_DRAIN_RAN_OUT : BOARD_NOT_DRAINING;
