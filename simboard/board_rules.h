@@ -21,14 +21,16 @@ uint8_t board_clamp_speed(uint8_t value);
 uint16_t board_phase_ms(uint8_t speed);
 
 /* The exchange aims at one code in flight. The program reads at most one code
- * per 100 ms poll and answers each with one byte, so the board cannot count
+ * per poll (its timer asks for 100 ms; it gets anything from 90 to 130) and
+ * answers each with one byte, so the board cannot count
  * what the program holds: a byte it sent of its own accord (RUN pressed
  * again), a doubled byte or a resend that met a merely slow program all look
  * like answers. It repairs both ways instead:
  *
  * - An extra code: an answer to a byte that came as a poll began (its code
- *   had been waiting) is held back 103 ms, to land just after the program's
- *   next poll has begun, early in its 20 ms read wait; a byte that came
+ *   had been waiting) is held back until just after the program's next poll
+ *   should have begun, early in its 20 ms read wait, timed from the poll
+ *   gaps the board has seen (board_rules.c says how); a byte that came
  *   right after a code, from a read that waited, is answered at once. A
  *   byte that arrives while an answer is held came from a
  *   program that read a code it was not counted as holding: it gets no code of
@@ -41,11 +43,12 @@ uint16_t board_phase_ms(uint8_t speed);
  *   slow leaves no such silence: its polls come at most about 160 ms apart
  *   even on a loaded machine.
  *
- * Limits: a poll that comes more than 3 ms late finds the held answer
- * waiting, so an extra code is not seen at that poll (a program whose polls
- * are always that late keeps it until it stalls); a held answer that
- * reaches the program after its read wait leaves that poll without a code;
- * three resends lost in a row leave the exchange silent until RUN. */
+ * Limits: a poll that comes later than the gaps seen finds the held answer
+ * waiting, so an extra code is not seen at that poll; polls whose gaps vary
+ * at random (not evenly, nor in a short pattern) may keep one unseen a few
+ * polls longer. A held answer that reaches the program after its read wait
+ * leaves that poll without a code. Three resends lost in a row leave the
+ * exchange silent until RUN. */
 struct board_exchange {
   uint8_t owed;            /* codes sent and not yet answered */
   uint8_t heard;           /* a byte has arrived: silences count from now on */
@@ -53,9 +56,17 @@ struct board_exchange {
   uint8_t holding;         /* an answer is held until hold_ms runs out */
   uint8_t resends;         /* resends in this silence */
   uint8_t drained;         /* codes too many drained under this hold */
+  uint8_t released_hold;   /* the last code out was a held answer */
+  uint8_t after_holds;     /* bytes hard on a released answer's heels, counted round */
+  uint8_t draining;        /* the program may hold codes too many: it drained one, or was resent to */
+  uint8_t bytes_since_poll; /* bytes since the last that came as a poll began */
   uint16_t hold_ms;        /* left until the held answer goes out */
   uint16_t since_sent_ms;  /* since a code last went out */
   uint16_t since_byte_ms;  /* since a byte last arrived */
+  uint16_t since_poll_ms;  /* since the last byte that came as a poll began */
+  uint8_t next_gap;        /* where the next look at the poll gap goes */
+  uint8_t off_beat;        /* bytes in a row that came as a poll began, off the beat of alike gaps */
+  uint8_t poll_gaps[BRINDEL_POLL_GAPS_KEPT]; /* the program's last poll gaps seen, in ms */
 };
 
 /* What to put on the line now. */

@@ -4,6 +4,7 @@
 // polling, and every phase at every pace.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "board_rules.h"
 #include "chip_rig.h"
 #include "polling_pc.h"
+#include "tick_models.h"
 
 namespace brindel::test {
 namespace {
@@ -63,6 +65,32 @@ TEST_F(ChipExchangeTest, MishapsLeaveAtMostOneCodeWaiting) {
 TEST_F(ChipExchangeTest, RandomMishapsLeaveAtMostOneCodeWaiting) {
   ExpectRandomMishapsHealed(*line, 31, 50'000, /*simulated=*/false);
 }
+
+// The hosts' timers of the in-process tests, on the chip in real time: 20 s
+// of spells of mishaps and calms each, from one seed per timer.
+class ChipHostTimers : public ::testing::TestWithParam<TickModel> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(rig.OpenLine());
+    line.emplace(rig.LineFd());
+    ASSERT_TRUE(PoweredUp(*line));
+  }
+  void TearDown() override { EXPECT_TRUE(LedsMatchEveryCode(rig.Log())); }
+
+  ChipRig rig;
+  std::optional<FdLine> line;
+};
+
+TEST_P(ChipHostTimers, RandomMishapsLeaveAtMostOneCodeWaiting) {
+  const HealFigures figures =
+      ExpectRandomMishapsHealed(*line, 41, 20'000, /*simulated=*/false, GetParam().make(41), GetParam().slack);
+  std::printf("%s on the chip: %zu spells, worst backlog %zu at a calm's first tick, %zu from its fifth, %zu from its %zuth\n",
+              GetParam().name, figures.spells, figures.worstAtCalm, figures.worstFromFifth, figures.worstSettled,
+              SettledTick(false) + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ChipHostTimers, ::testing::ValuesIn(HostTickModels()),
+                         [](const ::testing::TestParamInfo<TickModel>& info) { return std::string(info.param.name); });
 
 // One chip per speed, side by side, so the slowest pace sets the test's time.
 TEST(ChipPhases, EveryPhaseIsSeenAtEveryPace) {

@@ -201,7 +201,9 @@ TEST(FirmwarePlan, DarkUntilTheFirstByteThenThePlanAtItsPace) {
       if (events & PHASE_SEND) sentAt.push_back(ms);
     }
     std::vector<int> expectedSends;
-    for (const int at : {BRINDEL_HOLD_MS, BRINDEL_HOLD_MS + 1000, BRINDEL_HOLD_MS + 3000, BRINDEL_HOLD_MS + 7000}) {
+    // No poll gap seen yet: the hold assumes the 100 ms the window asks for.
+    constexpr int kHoldMs = BRINDEL_POLL_PERIOD_MS + BRINDEL_HOLD_AFTER_POLL_MS;
+    for (const int at : {kHoldMs, kHoldMs + 1000, kHoldMs + 3000, kHoldMs + 7000}) {
       if (at <= 6 * c.phaseMs) expectedSends.push_back(at);
     }
     EXPECT_EQ(sentAt, expectedSends) << "the answer, then the resends of a silence";

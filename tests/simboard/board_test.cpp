@@ -137,24 +137,27 @@ TEST(BoardTest, CodesGoOutByTheExchangeRules) {
     std::vector<Step> steps;
   };
   const Case cases[] = {
-      {"a byte as a poll began: the answer 103 ms on, early in the next poll's read wait",
+      {"a byte as a poll began: with no poll gap seen yet, the answer 103 ms on, early in the next poll's read wait",
        {{0, true, ""}, {102, false, ""}, {103, false, "A"}, {203, false, ""}}},
-      {"a byte right after the code, from a read that waited for it: the answer at once",
-       {{0, true, ""}, {103, false, "A"}, {104, true, "A"}, {204, true, ""}, {306, false, ""}, {307, false, "A"}}},
+      {"a byte right after the code, from a read that waited for it: the answer at once; the next poll, two gaps "
+       "of 102 ms after the first, is held for 102 ms and 3",
+       {{0, true, ""}, {103, false, "A"}, {104, true, "A"}, {204, true, ""}, {308, false, ""}, {309, false, "A"}}},
       {"a code not answered: no new one",
        {{0, true, ""}, {103, false, "A"}, {900, false, ""}}},
-      {"a byte while the answer is held: a code too many was read, this byte gets none, the hold starts afresh",
-       {{0, true, ""}, {100, true, ""}, {200, true, ""}, {302, false, ""}, {303, false, "A"}}},
+      {"a byte while the answer is held: a code too many was read, this byte gets none, the hold starts afresh, "
+       "for the longest gap a program is held to until three gaps alike are known",
+       {{0, true, ""}, {100, true, ""}, {200, true, ""}, {332, false, ""}, {333, false, "A"}}},
       {"a byte of the program's own soon after (RUN, a doubled byte): none either, the hold keeps its time",
        {{0, true, ""}, {0, true, ""}, {30, true, ""}, {103, false, "A"}, {500, false, ""}}},
       {"silence: the code again after 1 s, 2 s more and 4 s more, then no more",
        {{0, true, ""}, {103, false, "A"}, {1102, false, ""}, {1103, false, "A"}, {3102, false, ""}, {3103, false, "A"},
         {7102, false, ""}, {7103, false, "E"}, {60000, false, ""}}},
-      {"the resend stands for every code counted: its answer gets the next",
-       {{0, true, ""}, {103, false, "A"}, {1103, false, "A"}, {1500, true, ""}, {1603, false, "A"}}},
+      {"the resend stands for every code counted: its answer gets the next, held as a drain's (the program may "
+       "hold the resends too)",
+       {{0, true, ""}, {103, false, "A"}, {1103, false, "A"}, {1500, true, ""}, {1632, false, ""}, {1633, false, "A"}}},
       {"a byte ends the silence: the next one waits a second again",
-       {{0, true, ""}, {103, false, "A"}, {1103, false, "A"}, {3000, true, ""}, {3103, false, "A"},
-        {4102, false, ""}, {4103, false, "E"}}},
+       {{0, true, ""}, {103, false, "A"}, {1103, false, "A"}, {3000, true, ""}, {3132, false, ""}, {3133, false, "A"},
+        {4132, false, ""}, {4133, false, "E"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -24,6 +24,56 @@ long SteadyNs() {
 
 }  // namespace
 
+TickSchedule TickSchedule::Fixed(long gapUs) {
+  return {"every " + std::to_string(gapUs) + " us", [gapUs] { return gapUs; }};
+}
+
+TickSchedule TickSchedule::Cycle(std::vector<long> gapsUs) {
+  std::string name = "in turn";
+  for (const long gap : gapsUs) name += " " + std::to_string(gap);
+  return {name + " us", [gapsUs, next = std::size_t{0}]() mutable { return gapsUs[next++ % gapsUs.size()]; }};
+}
+
+TickSchedule TickSchedule::Random(long lowUs, long highUs, std::uint32_t seed) {
+  return {"random " + std::to_string(lowUs) + ".." + std::to_string(highUs) + " us, seed " + std::to_string(seed),
+          [lowUs, highUs, random = std::mt19937(seed)]() mutable {
+            return lowUs + static_cast<long>(random() % static_cast<std::uint32_t>(highUs - lowUs + 1));
+          }};
+}
+
+TickSchedule TickSchedule::RandomSteps(int lowSteps, int highSteps, std::uint32_t seed, long stepUs) {
+  return {"random " + std::to_string(lowSteps) + ".." + std::to_string(highSteps) + " steps of " +
+              std::to_string(stepUs) + " us, seed " + std::to_string(seed),
+          [lowSteps, highSteps, stepUs, random = std::mt19937(seed)]() mutable {
+            return stepUs * (lowSteps + static_cast<long>(random() % static_cast<std::uint32_t>(highSteps - lowSteps + 1)));
+          }};
+}
+
+namespace {
+
+// The first clock step at or after a time.
+long StepAtOrAfter(long us, long stepUs) { return (us + stepUs - 1) / stepUs * stepUs; }
+
+}  // namespace
+
+TickSchedule TickSchedule::SteppedTimer(long periodUs, long stepUs) {
+  // Kept as the clock's own time of the last firing; the first is due a
+  // period after arming, which happens at a step too.
+  return {"timer of " + std::to_string(periodUs) + " us on steps of " + std::to_string(stepUs) + " us",
+          [periodUs, stepUs] { return StepAtOrAfter(periodUs, stepUs); }};
+}
+
+TickSchedule TickSchedule::SteppedSchedule(long periodUs, long stepUs) {
+  return {"schedule of " + std::to_string(periodUs) + " us on steps of " + std::to_string(stepUs) + " us",
+          [periodUs, stepUs, due = 0L, fired = 0L]() mutable {
+            due += periodUs;
+            const long at = StepAtOrAfter(due, stepUs);
+            const long gap = at - fired;
+            fired = at;
+            return gap;
+          }};
+}
+
 FdLine::FdLine(int fd) : fd_(fd), startNs_(SteadyNs()) {}
 
 void FdLine::Purge() { ::tcflush(fd_, TCIFLUSH); }
@@ -74,7 +124,7 @@ void PollingPc::Run(std::uint8_t speed, bool keepInput) {
     copies_.clear();
   }
   SendSpeed();
-  nextTickMs_ = line_.NowMs() + kTickMs;
+  nextTickUs_ = line_.NowMs() * 1000 + schedule_.NextGapUs();
 }
 
 std::vector<Tick> PollingPc::PollUntil(long endMs) {
@@ -101,8 +151,8 @@ std::optional<std::uint8_t> PollingPc::ReadOne() {
 std::vector<Tick> PollingPc::PollFor(long ms) {
   std::vector<Tick> ticks;
   const long end = line_.NowMs() + ms;
-  while (nextTickMs_ < end) {
-    line_.WaitUntil(nextTickMs_);
+  while (NextTickMs() < end) {
+    line_.WaitUntil(NextTickMs());
     Tick tick;
     tick.atMs = line_.NowMs();
     tick.waiting = Waiting();
@@ -116,14 +166,14 @@ std::vector<Tick> PollingPc::PollFor(long ms) {
     }
     ticks.push_back(tick);
     // A timer that fell behind fires at once, then keeps its period.
-    nextTickMs_ = std::max(nextTickMs_ + kTickMs, line_.NowMs());
+    nextTickUs_ = std::max(nextTickUs_ + schedule_.NextGapUs(), line_.NowMs() * 1000);
   }
   return ticks;
 }
 
 void PollingPc::Pause(long ms) {
   line_.WaitUntil(line_.NowMs() + ms);
-  nextTickMs_ = line_.NowMs();
+  nextTickUs_ = line_.NowMs() * 1000;
 }
 
 void PollingPc::SendSpeed() {
@@ -172,12 +222,12 @@ std::size_t EmptyTicks(const std::vector<Tick>& ticks, std::size_t from) {
 
 }  // namespace
 
-void ExpectStallsAbsorbed(PcLine& line, bool simulated) {
-  PollingPc pc(line);
+void ExpectStallsAbsorbed(PcLine& line, bool simulated, TickSchedule schedule, Slack slack) {
+  PollingPc pc(line, std::move(schedule));
   pc.Run(50);
   const auto steady = pc.PollFor(2500);
   EXPECT_TRUE(AtMostOneWaiting(steady, 0)) << "before any stall";
-  EXPECT_LE(EmptyTicks(steady, 0), simulated ? 0u : 2u) << CodesRead(steady);
+  EXPECT_LE(EmptyTicks(steady, 0), (simulated ? 0u : 2u) + slack.emptyTicks) << CodesRead(steady);
   struct Stall {
     long ms;
     std::size_t held;  // the code the program held, and the board's resends
@@ -191,8 +241,9 @@ void ExpectStallsAbsorbed(PcLine& line, bool simulated) {
     EXPECT_EQ(after[0].waiting, stall.held);
     // Each poll drains one, with no tick left empty. In real time a poll that
     // comes a few milliseconds late misses one repair: a tick more allowed.
-    EXPECT_TRUE(AtMostOneWaiting(after, simulated ? stall.held - 1 : stall.held + 2));
-    EXPECT_LE(EmptyTicks(after, 0), simulated ? 0u : 2u) << CodesRead(after);
+    const std::size_t settled = slack.byFifthTick ? std::max<std::size_t>(4, stall.held - 1) : stall.held - 1;
+    EXPECT_TRUE(AtMostOneWaiting(after, simulated ? settled : stall.held + 2));
+    EXPECT_LE(EmptyTicks(after, 0), (simulated ? 0u : 2u) + slack.emptyTicks) << CodesRead(after);
   }
 }
 
@@ -298,16 +349,22 @@ std::string Describe(const std::vector<Tick>& ticks) {
 // each late one puts the repair off by a poll: there it gets a few more.
 std::size_t SettledBy(bool simulated) { return simulated ? 4 : 8; }
 
+}  // namespace
+
+std::size_t SettledTick(bool simulated) { return SettledBy(simulated); }
+
+namespace {
+
 // From SettledBy on at most one code waits, and from tick flowing on every
 // tick reads a code (on a real clock a few may miss).
-void ExpectHealed(const std::vector<Tick>& after, std::size_t flowing, bool simulated) {
+void ExpectHealed(const std::vector<Tick>& after, std::size_t flowing, bool simulated, Slack slack) {
   EXPECT_TRUE(AtMostOneWaiting(after, SettledBy(simulated)));
-  EXPECT_LE(EmptyTicks(after, flowing), simulated ? 0u : 3u) << Describe(after);
+  EXPECT_LE(EmptyTicks(after, flowing), (simulated ? 0u : 3u) + slack.emptyTicks) << Describe(after);
 }
 
 }  // namespace
 
-void ExpectMishapsHealed(PcLine& line, bool simulated) {
+void ExpectMishapsHealed(PcLine& line, bool simulated, TickSchedule schedule, Slack slack) {
   struct Mishap {
     const char* name;
     std::function<void(PollingPc&, long lastTickMs)> happen;  // right after a tick
@@ -344,25 +401,26 @@ void ExpectMishapsHealed(PcLine& line, bool simulated) {
          pc.Pause(9000);
        }, 0},
   };
-  PollingPc pc(line);
+  PollingPc pc(line, std::move(schedule));
   pc.Run(1);
   auto before = pc.PollFor(1000);
   for (const Mishap& mishap : mishaps) {
     SCOPED_TRACE(mishap.name);
     mishap.happen(pc, before.back().atMs);
     const auto after = pc.PollFor(2500);
-    ASSERT_GE(after.size(), simulated ? 20u : 15u);
-    ExpectHealed(after, mishap.flowing, simulated);
+    ASSERT_GE(after.size(), 15u);
+    ExpectHealed(after, mishap.flowing, simulated, slack);
     before = after;
   }
 }
 
-void ExpectRandomMishapsHealed(PcLine& line, std::uint32_t seed, long totalMs, bool simulated) {
+HealFigures ExpectRandomMishapsHealed(PcLine& line, std::uint32_t seed, long totalMs, bool simulated,
+                                      TickSchedule schedule, Slack slack) {
   std::mt19937 random(seed);
   const auto between = [&random](long low, long high) { return low + static_cast<long>(random() % (high - low + 1)); };
-  PollingPc pc(line);
+  PollingPc pc(line, std::move(schedule));
   pc.Run(static_cast<std::uint8_t>(between(1, 100)));
-  std::size_t worst = 0;
+  HealFigures figures;
   const long end = line.NowMs() + totalMs;
   while (line.NowMs() < end) {
     // A spell of mishaps, a few tens of milliseconds apart...
@@ -397,17 +455,42 @@ void ExpectRandomMishapsHealed(PcLine& line, std::uint32_t seed, long totalMs, b
     const long calmMs = between(1500, 6000);
     SCOPED_TRACE("at " + std::to_string(line.NowMs()) + " ms after" + spell);
     const auto calm = pc.PollFor(calmMs);
-    ASSERT_GE(calm.size(), 10u);
-    worst = std::max(worst, calm[0].waiting);
+    EXPECT_GE(calm.size(), 10u);
+    if (calm.size() < 10) return figures;
+    ++figures.spells;
+    figures.worstAtCalm = std::max(figures.worstAtCalm, calm[0].waiting);
+    for (std::size_t i = 4; i < calm.size(); ++i) figures.worstFromFifth = std::max(figures.worstFromFifth, calm[i].waiting);
+    for (std::size_t i = SettledBy(simulated); i < calm.size(); ++i) {
+      figures.worstSettled = std::max(figures.worstSettled, calm[i].waiting);
+      ++figures.settledTicks;
+      figures.settledEmpty += !calm[i].code;
+    }
     EXPECT_TRUE(AtMostOneWaiting(calm, SettledBy(simulated)));
     // Long enough for the resends to bring back a code lost in the spell.
     if (calmMs >= 5000) {
-      EXPECT_LE(EmptyTicks(calm, calm.size() - 5), simulated ? 0u : 2u) << Describe(calm);
+      EXPECT_LE(EmptyTicks(calm, calm.size() - 5), (simulated ? 0u : 2u) + slack.emptyTicks) << Describe(calm);
     }
-    if (::testing::Test::HasFailure()) return;  // the first spell that fails is the one to read
+    if (::testing::Test::HasFailure()) return figures;  // the first spell that fails is the one to read
   }
   // The spells did put the program codes behind, so the calms had work to do.
-  EXPECT_GE(worst, 2u);
+  EXPECT_GE(figures.worstAtCalm, 2u);
+  return figures;
+}
+
+SteadyFigures MeasureSteadyPolling(PcLine& line, TickSchedule schedule, long ms) {
+  PollingPc pc(line, std::move(schedule));
+  pc.Run(50);
+  pc.PollFor(1000);
+  SteadyFigures figures;
+  std::size_t emptyRun = 0;
+  for (const Tick& tick : pc.PollFor(ms)) {
+    ++figures.ticks;
+    figures.worstWaiting = std::max(figures.worstWaiting, tick.waiting);
+    emptyRun = tick.code ? 0 : emptyRun + 1;
+    figures.empty += !tick.code;
+    figures.longestEmpty = std::max(figures.longestEmpty, emptyRun);
+  }
+  return figures;
 }
 
 }  // namespace brindel::test

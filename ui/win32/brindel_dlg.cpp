@@ -95,7 +95,7 @@ const MessageMap CBrindelDlg::kMessageMap{
            }},
           {WM_TIMER, 0, 0,
            [](CDialog& dlg, WPARAM wParam, LPARAM) -> HandlerResult {
-             Dlg(dlg).OnTimer(static_cast<unsigned>(wParam));
+             Dlg(dlg).OnTimerMessage(static_cast<unsigned>(wParam));
              return 0;
            }},
           {WM_DPICHANGED, 0, 0,
@@ -359,13 +359,26 @@ void CBrindelDlg::UpdateIndicators(signed char code) {
 }
 
 void CBrindelDlg::SetTimer(unsigned timerId, int periodMs) {
-  ::SetTimer(m_hWnd, timerId, static_cast<UINT>(periodMs), nullptr);
+  if (!m_timerResolution) m_timerResolution.emplace();
+  m_schedule = PollSchedule(std::chrono::milliseconds(periodMs));
+  const auto wait = m_schedule.Start(PollSchedule::Clock::now());
+  ::SetTimer(m_hWnd, timerId, static_cast<UINT>(wait.count()), nullptr);
   m_bPolling = true;
+}
+
+void CBrindelDlg::OnTimerMessage(unsigned timerId) {
+  OnTimer(timerId);
+  // Re-arming a timer of the same id replaces its wait; STOP during the tick
+  // (a box's message loop) killed it, and then it stays killed.
+  if (timerId != kTickTimerId || !m_bPolling) return;
+  const auto wait = m_schedule.Next(PollSchedule::Clock::now());
+  ::SetTimer(m_hWnd, timerId, static_cast<UINT>(wait.count()), nullptr);
 }
 
 void CBrindelDlg::KillTimer(unsigned timerId) {
   ::KillTimer(m_hWnd, timerId);
   m_bPolling = false;
+  m_timerResolution.reset();
 }
 
 int CBrindelDlg::GetSliderPos() { return static_cast<int>(::SendMessageW(m_sliderSpeed, TBM_GETPOS, 0, 0)); }
