@@ -21,8 +21,9 @@ namespace {
 
 // Reaching the bootloader follows avrdude 7.1's arduino_open and
 // stk500_getsync, which Arduino's boards are made for. The reset pulse: DTR
-// and RTS dropped this long, then raised (the rising edge resets the chip
-// through the board's capacitor) and given this long before anything is read.
+// and RTS dropped this long, then raised (raising DTR pulls the USB chip's
+// DTR# pin low, and that falling edge resets the ATmega through the board's
+// 100 nF capacitor) and given this long before anything is read.
 constexpr milliseconds kResetLow = 250ms;
 constexpr milliseconds kResetHigh = 50ms;
 // A drain reads the line away until it has been quiet this long, as
