@@ -24,7 +24,10 @@ bool PoweredUp(PcLine& line) {
   return line.Waiting() == 1;
 }
 
-class ChipExchangeTest : public ::testing::Test {
+// The chip powered up and its line open, for a fixture with or without a
+// parameter; every code it sent named what its LEDs showed.
+template <typename Fixture>
+class PolledChip : public Fixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(rig.OpenLine());
@@ -36,6 +39,8 @@ class ChipExchangeTest : public ::testing::Test {
   ChipRig rig;
   std::optional<FdLine> line;
 };
+
+using ChipExchangeTest = PolledChip<::testing::Test>;
 
 TEST_F(ChipExchangeTest, StallsOfTheProgramAreAbsorbed) {
   ExpectStallsAbsorbed(*line, /*simulated=*/false);
@@ -68,18 +73,7 @@ TEST_F(ChipExchangeTest, RandomMishapsLeaveAtMostOneCodeWaiting) {
 
 // The hosts' timers of the in-process tests, on the chip in real time: 20 s
 // of spells of mishaps and calms each, from one seed per timer.
-class ChipHostTimers : public ::testing::TestWithParam<TickModel> {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(rig.OpenLine());
-    line.emplace(rig.LineFd());
-    ASSERT_TRUE(PoweredUp(*line));
-  }
-  void TearDown() override { EXPECT_TRUE(LedsMatchEveryCode(rig.Log())); }
-
-  ChipRig rig;
-  std::optional<FdLine> line;
-};
+using ChipHostTimers = PolledChip<::testing::TestWithParam<TickModel>>;
 
 TEST_P(ChipHostTimers, RandomMishapsLeaveAtMostOneCodeWaiting) {
   const HealFigures figures =

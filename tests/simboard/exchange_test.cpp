@@ -3,7 +3,7 @@
 // bytes, RUN pressed while polling, and every phase at every pace.
 #include <gtest/gtest.h>
 
-#include "board.h"
+#include "board_on_a_line.h"
 #include "phase_plan.h"
 #include "polling_pc.h"
 
@@ -11,30 +11,7 @@ namespace brindel::test {
 namespace {
 
 using namespace std::chrono_literals;
-using simboard::Board;
-using simboard::BoardStep;
 using simboard::FaultModes;
-
-const simboard::TimePoint kStart{std::chrono::hours(1)};
-
-class BoardOnALine : public SimulatedLine {
- public:
-  explicit BoardOnALine(FaultModes faults = {}) : board_(faults, kStart) {}
-
- protected:
-  void ToBoard(std::uint8_t byte) override {
-    board_.Receive(byte, Now());
-    Take(board_.Advance(Now()));
-  }
-  void RunMillisecond() override { Take(board_.Advance(Now())); }
-
- private:
-  simboard::TimePoint Now() { return kStart + std::chrono::milliseconds(NowMs()); }
-  void Take(const BoardStep& step) {
-    for (const std::uint8_t byte : step.send) FromBoard(byte);
-  }
-  Board board_;
-};
 
 TEST(BoardExchange, StallsOfTheProgramAreAbsorbed) {
   BoardOnALine line;

@@ -7,37 +7,12 @@
 
 #include <cstdio>
 
-#include "board.h"
+#include "board_on_a_line.h"
 #include "polling_pc.h"
 #include "tick_models.h"
 
 namespace brindel::test {
 namespace {
-
-using simboard::Board;
-using simboard::BoardStep;
-using simboard::FaultModes;
-
-const simboard::TimePoint kStart{std::chrono::hours(1)};
-
-class BoardOnALine : public SimulatedLine {
- public:
-  BoardOnALine() : board_(FaultModes{}, kStart) {}
-
- protected:
-  void ToBoard(std::uint8_t byte) override {
-    board_.Receive(byte, Now());
-    Take(board_.Advance(Now()));
-  }
-  void RunMillisecond() override { Take(board_.Advance(Now())); }
-
- private:
-  simboard::TimePoint Now() { return kStart + std::chrono::milliseconds(NowMs()); }
-  void Take(const BoardStep& step) {
-    for (const std::uint8_t byte : step.send) FromBoard(byte);
-  }
-  Board board_;
-};
 
 constexpr std::uint32_t kSeeds[] = {1, 2, 3, 4, 5, 6};
 
