@@ -1,35 +1,29 @@
 // What the window's tick timer really does on this Windows (or Wine): the
 // gaps between WM_TIMER messages of a message-only window, for a repeating
-// SetTimer(100) as the window had, for the timer re-armed on the window's
-// schedule (PollSchedule), and for that with the system timer at 1 ms while
-// it runs (TimerResolution), as the window now polls.
+// SetTimer(100) on the system clock as it is, and with the system timer at
+// 1 ms while it runs (TimerResolution), as the window polls.
 //   win32_tick_probe [ticks]    (default 100 per way)
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <vector>
 
-#include "poll_schedule.h"
 #include "timer_resolution.h"
 
 namespace {
 
-using brindel::PollSchedule;
-
 constexpr UINT_PTR kTimerId = 1;
 constexpr UINT kPeriodMs = 100;
 
-enum class Way { Repeating, Scheduled, ScheduledAt1Ms };
+enum class Way { Repeating, RepeatingAt1Ms };
 
 struct Probe {
   Way way = Way::Repeating;
   std::size_t ticks = 0;
   std::vector<double> gapsMs;
-  PollSchedule schedule{std::chrono::milliseconds(kPeriodMs)};
   LARGE_INTEGER last{};
   LARGE_INTEGER frequency{};
 };
@@ -47,9 +41,6 @@ LRESULT CALLBACK ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   if (probe.gapsMs.size() >= probe.ticks) {
     ::KillTimer(window, kTimerId);
     ::PostQuitMessage(0);
-  } else if (probe.way != Way::Repeating) {
-    const auto wait = probe.schedule.Next(PollSchedule::Clock::now());
-    ::SetTimer(window, kTimerId, static_cast<UINT>(wait.count()), nullptr);
   }
   return 0;
 }
@@ -65,22 +56,18 @@ void Report(const char* name, std::vector<double> gaps) {
 
 void Measure(HWND window, Way way, std::size_t ticks) {
   std::optional<brindel::win32::TimerResolution> resolution;
-  if (way == Way::ScheduledAt1Ms) resolution.emplace();
+  if (way == Way::RepeatingAt1Ms) resolution.emplace();
   Probe probe;
   probe.way = way;
   probe.ticks = ticks;
   ::QueryPerformanceFrequency(&probe.frequency);
   g_probe = &probe;
   ::QueryPerformanceCounter(&probe.last);
-  const UINT first = way == Way::Repeating ? kPeriodMs
-                                            : static_cast<UINT>(probe.schedule.Start(PollSchedule::Clock::now()).count());
-  ::SetTimer(window, kTimerId, first, nullptr);
+  ::SetTimer(window, kTimerId, kPeriodMs, nullptr);
   MSG message;
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) ::DispatchMessageW(&message);
   g_probe = nullptr;
-  Report(way == Way::Repeating   ? "SetTimer(100), repeating"
-         : way == Way::Scheduled ? "re-armed on the schedule"
-                                 : "re-armed, system timer at 1 ms",
+  Report(way == Way::Repeating ? "SetTimer(100), system clock as it is" : "SetTimer(100), system timer at 1 ms",
          probe.gapsMs);
 }
 
@@ -96,7 +83,7 @@ int main(int argc, char** argv) {
   HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                   windowClass.hInstance, nullptr);
   if (window == nullptr) return 1;
-  for (const Way way : {Way::Repeating, Way::Scheduled, Way::ScheduledAt1Ms}) Measure(window, way, ticks);
+  for (const Way way : {Way::Repeating, Way::RepeatingAt1Ms}) Measure(window, way, ticks);
   ::DestroyWindow(window);
   return 0;
 }

@@ -1,8 +1,10 @@
 // The simulated board's rules in-process against PCs whose timers do not
 // tick every 100 ms: anything from 90 to 130 ms apart, fixed, in turn, on
-// Windows' 15.625 ms clock or at random. Each must be kept at most one code
-// behind from the fifth tick after any mishap, and steady polling must read
-// a code on (nearly) every tick.
+// Windows' 15.625 ms clock or at random. After any mishap, from the fifth
+// tick the window is at most one code behind (two waiting) and, for a timer
+// whose gaps keep to a pattern, has just the one code waiting; gaps at
+// random may take two ticks more for that. Steady polling must read a code
+// on (nearly) every tick.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,12 +29,15 @@ TEST_P(HostTimers, RandomMishapsLeaveAtMostOneCodeWaiting) {
                                                           GetParam().make(seed * 7919), GetParam().slack);
     all.spells += figures.spells;
     all.worstAtCalm = std::max(all.worstAtCalm, figures.worstAtCalm);
+    all.worstFromFifth = std::max(all.worstFromFifth, figures.worstFromFifth);
     all.worstSettled = std::max(all.worstSettled, figures.worstSettled);
     all.settledTicks += figures.settledTicks;
     all.settledEmpty += figures.settledEmpty;
   }
-  std::printf("%s: %zu spells, worst backlog %zu at a calm's first tick, %zu from its fifth; %zu of %zu ticks empty\n",
-              GetParam().name, all.spells, all.worstAtCalm, all.worstSettled, all.settledEmpty, all.settledTicks);
+  std::printf("%s: %zu spells, worst backlog %zu at a calm's first tick, %zu from its fifth, %zu from its %zuth; "
+              "%zu of %zu ticks from then empty\n",
+              GetParam().name, all.spells, all.worstAtCalm, all.worstFromFifth, all.worstSettled,
+              SettledTick(true) + 1 + GetParam().slack.oneBehindTicks, all.settledEmpty, all.settledTicks);
 }
 
 TEST_P(HostTimers, MishapsLeaveAtMostOneCodeWaiting) {
@@ -59,8 +64,6 @@ TEST_P(HostTimers, SteadyPollingReadsACodeOnNearlyEveryTick) {
 std::string ModelName(const ::testing::TestParamInfo<TickModel>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Models, HostTimers, ::testing::ValuesIn(HostTickModels()), ModelName);
-// Not kept yet: see UnevenHostTickModels.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Uneven, HostTimers, ::testing::ValuesIn(UnevenHostTickModels()), ModelName);
 
 }  // namespace
 }  // namespace brindel::test

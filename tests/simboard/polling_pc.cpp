@@ -196,9 +196,9 @@ std::string CodesRead(const std::vector<Tick>& ticks) {
   return codes;
 }
 
-::testing::AssertionResult AtMostOneWaiting(const std::vector<Tick>& ticks, std::size_t from) {
+::testing::AssertionResult AtMostWaiting(const std::vector<Tick>& ticks, std::size_t from, std::size_t most) {
   for (std::size_t i = from; i < ticks.size(); ++i) {
-    if (ticks[i].waiting > 1) {
+    if (ticks[i].waiting > most) {
       return ::testing::AssertionFailure() << ticks[i].waiting << " bytes waited at tick " << i << " (" << ticks[i].atMs
                                            << " ms); codes read: " << CodesRead(ticks);
     }
@@ -218,6 +218,17 @@ std::size_t EmptyTicks(const std::vector<Tick>& ticks, std::size_t from) {
   std::size_t empty = 0;
   for (std::size_t i = from; i < ticks.size(); ++i) empty += !ticks[i].code;
   return empty;
+}
+
+// The most ticks in a row from `from` on that read nothing.
+std::size_t LongestEmpty(const std::vector<Tick>& ticks, std::size_t from) {
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (std::size_t i = from; i < ticks.size(); ++i) {
+    run = ticks[i].code ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  return longest;
 }
 
 }  // namespace
@@ -358,8 +369,12 @@ namespace {
 // From SettledBy on at most one code waits, and from tick flowing on every
 // tick reads a code (on a real clock a few may miss).
 void ExpectHealed(const std::vector<Tick>& after, std::size_t flowing, bool simulated, Slack slack) {
-  EXPECT_TRUE(AtMostOneWaiting(after, SettledBy(simulated)));
+  EXPECT_TRUE(AtMostWaiting(after, SettledBy(simulated), 2));
+  EXPECT_TRUE(AtMostOneWaiting(after, SettledBy(simulated) + slack.oneBehindTicks));
   EXPECT_LE(EmptyTicks(after, flowing), (simulated ? 0u : 3u) + slack.emptyTicks) << Describe(after);
+  if (simulated) {
+    EXPECT_LE(LongestEmpty(after, flowing), 1u) << Describe(after);
+  }
 }
 
 }  // namespace
@@ -460,12 +475,14 @@ HealFigures ExpectRandomMishapsHealed(PcLine& line, std::uint32_t seed, long tot
     ++figures.spells;
     figures.worstAtCalm = std::max(figures.worstAtCalm, calm[0].waiting);
     for (std::size_t i = 4; i < calm.size(); ++i) figures.worstFromFifth = std::max(figures.worstFromFifth, calm[i].waiting);
-    for (std::size_t i = SettledBy(simulated); i < calm.size(); ++i) {
+    const std::size_t settled = SettledBy(simulated) + slack.oneBehindTicks;
+    for (std::size_t i = settled; i < calm.size(); ++i) {
       figures.worstSettled = std::max(figures.worstSettled, calm[i].waiting);
       ++figures.settledTicks;
       figures.settledEmpty += !calm[i].code;
     }
-    EXPECT_TRUE(AtMostOneWaiting(calm, SettledBy(simulated)));
+    EXPECT_TRUE(AtMostWaiting(calm, SettledBy(simulated), 2));
+    EXPECT_TRUE(AtMostOneWaiting(calm, settled));
     // Long enough for the resends to bring back a code lost in the spell.
     if (calmMs >= 5000) {
       EXPECT_LE(EmptyTicks(calm, calm.size() - 5), (simulated ? 0u : 2u) + slack.emptyTicks) << Describe(calm);

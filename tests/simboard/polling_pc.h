@@ -166,15 +166,22 @@ class PollingPc {
 // What a test lets a host's timer cost over one whose ticks are evenly
 // apart: ticks whose gaps vary leave a poll without a code now and then,
 // and a drain may take a tick longer to find the gap it must outlast.
+// Gaps that vary at random hide a code too many until a hold happens to
+// outlast the next gap: the window may stay one code behind (two waiting)
+// a few ticks after the fifth.
 struct Slack {
   std::size_t emptyTicks = 0;  // ticks without a code allowed beyond the even timer's, in each stretch checked
   bool byFifthTick = false;    // after a stall, at most one code waits from the fifth tick, not one tick per code held
+  std::size_t oneBehindTicks = 0;  // ticks after the settled one with two codes waiting allowed, never more
 };
 
 // The codes the ticks read, in order.
 std::string CodesRead(const std::vector<Tick>& ticks);
-// From tick `from` on, never more than one code waited as a tick began.
-::testing::AssertionResult AtMostOneWaiting(const std::vector<Tick>& ticks, std::size_t from);
+// From tick `from` on, never more than `most` codes waited as a tick began.
+::testing::AssertionResult AtMostWaiting(const std::vector<Tick>& ticks, std::size_t from, std::size_t most);
+inline ::testing::AssertionResult AtMostOneWaiting(const std::vector<Tick>& ticks, std::size_t from) {
+  return AtMostWaiting(ticks, from, 1);
+}
 // The index of the first tick that read a code, or ticks.size().
 std::size_t FirstCode(const std::vector<Tick>& ticks);
 

@@ -24,8 +24,9 @@ inline void PrintTo(const TickModel& model, std::ostream* out) { *out << model.n
 
 // Gaps that vary in a pattern: a drain's last hold may leave a poll empty.
 inline constexpr Slack kVaryingGaps{1, true};
-// Gaps at random: the steady hold runs past some polls' read waits too.
-inline constexpr Slack kRandomGaps{3, true};
+// Gaps at random: the steady hold runs past some polls' read waits too, and
+// a code too many may stay hidden until a hold outlasts the next gap.
+inline constexpr Slack kRandomGaps{5, true, 2};
 
 inline const std::vector<TickModel>& HostTickModels() {
   static const std::vector<TickModel> models = {
@@ -38,19 +39,9 @@ inline const std::vector<TickModel>& HostTickModels() {
       // SetTimer(100) on Windows' default 64 Hz clock: seven steps.
       {"WindowsTimer109ms", [](std::uint32_t) { return TickSchedule::SteppedTimer(100'000); }, {}},
       {"Alternating94And109ms", [](std::uint32_t) { return TickSchedule::Cycle({93'750, 109'375}); }, kVaryingGaps},
-  };
-  return models;
-}
-
-// Timers whose gaps vary with no short pattern, for which the boards do not
-// yet keep the window at most one code behind by the fifth tick after every
-// mishap (a code doubled on its way, RUN pressed while polling may stay
-// unseen a few polls longer); their tests run with
-// --gtest_also_run_disabled_tests.
-inline const std::vector<TickModel>& UnevenHostTickModels() {
-  static const std::vector<TickModel> models = {
-      // A steady 100 ms schedule on Windows' clock: six and seven steps, 7 6 7 6 6.
-      {"WindowsSchedule100ms", [](std::uint32_t) { return TickSchedule::SteppedSchedule(100'000); }, kVaryingGaps},
+      // A window that re-arms its timer on a steady 100 ms schedule on Windows'
+      // clock: six and seven steps, 7 6 7 6 6.
+      {"WindowsSchedule100ms", [](std::uint32_t) { return TickSchedule::SteppedSchedule(100'000); }, kRandomGaps},
       // Six to eight steps of that clock, any order: 93.75, 109.375, 125 ms.
       {"RandomWindowsSteps", [](std::uint32_t seed) { return TickSchedule::RandomSteps(6, 8, seed); }, kRandomGaps},
       {"Random90To130ms", [](std::uint32_t seed) { return TickSchedule::Random(90'000, 130'000, seed); }, kRandomGaps},

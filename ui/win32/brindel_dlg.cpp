@@ -95,7 +95,7 @@ const MessageMap CBrindelDlg::kMessageMap{
            }},
           {WM_TIMER, 0, 0,
            [](CDialog& dlg, WPARAM wParam, LPARAM) -> HandlerResult {
-             Dlg(dlg).OnTimerMessage(static_cast<unsigned>(wParam));
+             Dlg(dlg).OnTimer(static_cast<unsigned>(wParam));
              return 0;
            }},
           {WM_DPICHANGED, 0, 0,
@@ -360,19 +360,11 @@ void CBrindelDlg::UpdateIndicators(signed char code) {
 
 void CBrindelDlg::SetTimer(unsigned timerId, int periodMs) {
   if (!m_timerResolution) m_timerResolution.emplace();
-  m_schedule = PollSchedule(std::chrono::milliseconds(periodMs));
-  const auto wait = m_schedule.Start(PollSchedule::Clock::now());
-  ::SetTimer(m_hWnd, timerId, static_cast<UINT>(wait.count()), nullptr);
+  // A plain repeating timer: its ticks come a period apart, or on Windows'
+  // default clock 109.375 ms apart, never a mix; the board drains a code
+  // too many within a poll of a timer whose gaps are all alike.
+  ::SetTimer(m_hWnd, timerId, static_cast<UINT>(periodMs), nullptr);
   m_bPolling = true;
-}
-
-void CBrindelDlg::OnTimerMessage(unsigned timerId) {
-  OnTimer(timerId);
-  // Re-arming a timer of the same id replaces its wait; STOP during the tick
-  // (a box's message loop) killed it, and then it stays killed.
-  if (timerId != kTickTimerId || !m_bPolling) return;
-  const auto wait = m_schedule.Next(PollSchedule::Clock::now());
-  ::SetTimer(m_hWnd, timerId, static_cast<UINT>(wait.count()), nullptr);
 }
 
 void CBrindelDlg::KillTimer(unsigned timerId) {

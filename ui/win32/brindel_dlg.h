@@ -15,7 +15,6 @@
 #include "board_job.h"
 #include "gdi_handles.h"
 #include "message_box.h"
-#include "poll_schedule.h"
 #include "port_choices.h"
 #include "target_polling.h"
 #include "timer_resolution.h"
@@ -54,9 +53,6 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   void OnAbout();
   // A key pressed anywhere in the window: true when it was one of the window's own.
   bool OnWindowKey(UINT virtualKey);
-  // WM_TIMER: the polling rules' tick, then the timer re-armed for the next
-  // one on the schedule.
-  void OnTimerMessage(unsigned timerId);
 
   HICON m_hIcon = nullptr;  // shared resource icon: never destroyed
   HWND m_picGreen = nullptr;
@@ -125,7 +121,6 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   // at 1 ms while polling, each tick is within a millisecond of its time;
   // without it (not granted), ticks come 93.75 or 109.375 ms apart, 100 on
   // average. The board's repairs hold best for a timer that keeps its period.
-  PollSchedule m_schedule{std::chrono::milliseconds(kTickPeriodMs)};
   std::optional<TimerResolution> m_timerResolution;
   BoardJobFactory m_jobFactory;
   // F5, Shift+F5 and the menu's keys, seen before the control with the focus.

@@ -1,10 +1,10 @@
 // The system timer's resolution raised to 1 ms for as long as this lives:
 // only while the window polls, never for good. Windows' window timers fire
-// on the system clock, 15.625 ms a step by default; at 1 ms the window's
-// ticks land within a millisecond of their schedule, so the board sees a
-// timer that keeps its period. Since Windows 10 2004 the raised resolution
-// is this process's alone; a window that is minimised or hidden may not get
-// it (Windows 11), and then the ticks still average 100 ms (PollSchedule).
+// on the system clock, 15.625 ms a step by default, so a repeating 100 ms
+// timer ticks every 109.375 ms; at 1 ms it ticks within a millisecond of
+// 100. Since Windows 10 2004 the raised resolution is this process's alone;
+// a window that is minimised or hidden may not get it (Windows 11), and
+// then its ticks are 109.375 ms apart, still all alike.
 #pragma once
 
 #include <windows.h>
