@@ -17,15 +17,11 @@
 
 #include "modem_lines.h"
 #include "resets.h"
+#include "start_up_hold.h"
 #include "uart_bridge.h"
+#include "unique_fd.h"
 
 namespace brindel::chipsim {
-
-// An Uno's fuses (low 0xFF: full-swing crystal, slowly rising power) hold
-// the chip for 16K clock cycles plus 65 ms after a reset before it runs
-// (ATmega328P datasheet, start-up times for the full-swing crystal
-// oscillator: the time-out after any reset source is released).
-inline constexpr auto kStartUpTime = std::chrono::microseconds(65'000 + 1'000);
 
 class AutoReset {
   struct Key {
@@ -37,26 +33,29 @@ class AutoReset {
   // null); empty, with the reason in error, if it cannot.
   static std::unique_ptr<AutoReset> Watch(const std::string& slavePath, std::unique_ptr<ModemLines> modemLines,
                                           avr_t* avr, Resets& resets, UartBridge& bridge, std::string* error);
-  AutoReset(Key, int inotifyFd, int epollFd, std::unique_ptr<ModemLines> modemLines, avr_t* avr, Resets& resets,
-            UartBridge& bridge);
-  ~AutoReset();
+  AutoReset(Key, UniqueFd inotifyFd, UniqueFd epollFd, std::unique_ptr<ModemLines> modemLines, avr_t* avr,
+            Resets& resets, UartBridge& bridge);
   AutoReset(const AutoReset&) = delete;
   AutoReset& operator=(const AutoReset&) = delete;
 
   // Readable when the line was opened or a modem-line call waits.
-  [[nodiscard]] int Fd() const { return epollFd_; }
+  [[nodiscard]] int Fd() const { return epollFd_.Get(); }
   // Serves the opens and modem-line calls since the last look; if one of
   // them reset the chip, holds it through its start-up time (on the wall
   // clock, and the chip's clock moves on by as much). True if it did.
   bool ServiceOpens();
+  // The watchdog has reset the chip: holds it through its start-up time,
+  // which an open or DTR meanwhile begins anew.
+  void HoldAfterWatchdog();
 
  private:
   bool Opened();    // reads every pending notice
   bool ResetDue();  // the opens and calls that wait: true if one resets the chip
   void ResetAndHold();
+  void Hold();
 
-  int inotifyFd_;
-  int epollFd_;
+  UniqueFd inotifyFd_;
+  UniqueFd epollFd_;
   std::unique_ptr<ModemLines> modemLines_;
   avr_t* avr_;
   Resets& resets_;

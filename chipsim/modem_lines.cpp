@@ -41,29 +41,25 @@ std::unique_ptr<ModemLines> ModemLines::Serve(const std::string& dir, const std:
     return nullptr;
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
+  UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!fd) {
     *error = std::string("modem lines: socket: ") + std::strerror(errno);
     return nullptr;
   }
   // The pseudo-terminal's number is ours now: a socket of that name is left
   // from a simulator that did not end cleanly.
   ::unlink(path.c_str());
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     *error = "modem lines: cannot bind " + path + ": " + std::strerror(errno);
-    ::close(fd);
     return nullptr;
   }
-  return std::make_unique<ModemLines>(Key{}, fd, path, avr, log);
+  return std::make_unique<ModemLines>(Key{}, std::move(fd), path, avr, log);
 }
 
-ModemLines::ModemLines(Key /*only Serve*/, int fd, std::string socketPath, const avr_t* avr, EventLog& log)
-    : fd_(fd), socketPath_(std::move(socketPath)), avr_(avr), log_(log) {}
+ModemLines::ModemLines(Key /*only Serve*/, UniqueFd fd, std::string socketPath, const avr_t* avr, EventLog& log)
+    : fd_(std::move(fd)), socketPath_(std::move(socketPath)), avr_(avr), log_(log) {}
 
-ModemLines::~ModemLines() {
-  ::close(fd_);
-  ::unlink(socketPath_.c_str());
-}
+ModemLines::~ModemLines() { ::unlink(socketPath_.c_str()); }
 
 void ModemLines::Opened() { Set(kOutputLines); }
 
@@ -85,7 +81,7 @@ bool ModemLines::AnswerCalls() {
     sockaddr_un caller{};
     socklen_t callerLength = sizeof caller;
     const ssize_t got =
-        ::recvfrom(fd_, request, sizeof request - 1, 0, reinterpret_cast<sockaddr*>(&caller), &callerLength);
+        ::recvfrom(fd_.Get(), request, sizeof request - 1, 0, reinterpret_cast<sockaddr*>(&caller), &callerLength);
     if (got < 0) break;  // none left (or a signal: the next look serves it)
     request[got] = '\0';
     char operation[8] = {};
@@ -103,7 +99,7 @@ bool ModemLines::AnswerCalls() {
     }
     char answer[kModemMessageMax];
     const int length = std::snprintf(answer, sizeof answer, "%d", lines_ | kInputLines);
-    ::sendto(fd_, answer, static_cast<std::size_t>(length), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&caller),
+    ::sendto(fd_.Get(), answer, static_cast<std::size_t>(length), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&caller),
              callerLength);
   }
   return dtrRose_;

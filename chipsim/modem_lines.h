@@ -13,6 +13,7 @@
 #include <sim_avr.h>
 
 #include "event_log.h"
+#include "unique_fd.h"
 
 namespace brindel::chipsim {
 
@@ -26,13 +27,13 @@ class ModemLines {
   // that died is replaced); empty, with the reason in error, if it cannot.
   static std::unique_ptr<ModemLines> Serve(const std::string& dir, const std::string& slavePath, const avr_t* avr,
                                            EventLog& log, std::string* error);
-  ModemLines(Key, int fd, std::string socketPath, const avr_t* avr, EventLog& log);
+  ModemLines(Key, UniqueFd fd, std::string socketPath, const avr_t* avr, EventLog& log);
   ~ModemLines();  // removes the socket
   ModemLines(const ModemLines&) = delete;
   ModemLines& operator=(const ModemLines&) = delete;
 
   // Readable when a call waits.
-  [[nodiscard]] int Fd() const { return fd_; }
+  [[nodiscard]] int Fd() const { return fd_.Get(); }
   // The line was opened: the OS raises DTR and RTS at every open.
   void Opened();
   // Answers every call that waits; true if one of them asserted DTR when it
@@ -42,7 +43,7 @@ class ModemLines {
  private:
   void Set(int bits);  // the lines' new state, logged if it changed
 
-  int fd_;
+  UniqueFd fd_;
   std::string socketPath_;
   const avr_t* avr_;
   EventLog& log_;

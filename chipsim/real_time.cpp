@@ -105,6 +105,15 @@ void RealTimeRunner::OnSleep(avr_t* avr, avr_cycle_count_t howLong) {
   }
 }
 
+void RealTimeRunner::HoldAfterWatchdog() {
+  if (autoReset_ != nullptr) {
+    autoReset_->HoldAfterWatchdog();
+    return;
+  }
+  bridge_.ChipReset();
+  HoldThroughStartUp(avr_, bridge_, -1, [] { return false; });
+}
+
 void RealTimeRunner::KeepPace() {
   if (autoReset_ != nullptr) autoReset_->ServiceOpens();
   bridge_.Service();
@@ -126,6 +135,10 @@ int RealTimeRunner::Run() {
       // The program counter wraps round at the end of the flash, as the
       // chip's does; the library would stop there.
       if (avr_->pc > avr_->flashend) avr_->pc &= avr_->flashend;
+      if (resets_.TakeWatchdogReset()) {
+        HoldAfterWatchdog();
+        break;
+      }
       resets_.Step();
       if (state == cpu_Done || state == cpu_Crashed) {
         std::fprintf(stderr, "brindel-board-sim: the firmware %s\n", state == cpu_Done ? "stopped" : "crashed");

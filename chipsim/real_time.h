@@ -12,6 +12,7 @@
 #include "auto_reset.h"
 #include "flash_addressing.h"
 #include "resets.h"
+#include "start_up_hold.h"
 #include "uart_bridge.h"
 
 namespace brindel::chipsim {
@@ -37,6 +38,7 @@ class RealTimeRunner {
   // or open the line (then earlier); returns the cycle reached.
   avr_cycle_count_t WaitFor(avr_cycle_count_t cycle);
   void KeepPace();
+  void HoldAfterWatchdog();  // through the start-up time that follows
 
   avr_t* avr_;
   UartBridge& bridge_;

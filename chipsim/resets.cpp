@@ -39,6 +39,7 @@ void Resets::OnReset(avr_t* avr) {
   if (self->previous_ != nullptr) self->previous_(avr);
   // The library resets by itself only when the watchdog runs out.
   self->log_.Reset(ChipMicros(avr), self->external_ ? "external" : "watchdog");
+  self->watchdogReset_ = !self->external_;
   self->leds_.AfterReset();
   self->appStarted_ = false;
 }

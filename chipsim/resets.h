@@ -4,6 +4,8 @@
 // which on an Uno is when the bootloader hands over.
 #pragma once
 
+#include <utility>
+
 #include <sim_avr.h>
 
 #include "event_log.h"
@@ -20,6 +22,9 @@ class Resets {
 
   // Resets the chip as its RESET pin does: the reset cause reads EXTRF.
   void External();
+  // True once after each reset the watchdog made, for the chip to be held
+  // through its start-up time.
+  bool TakeWatchdogReset() { return std::exchange(watchdogReset_, false); }
   // After every instruction: logs the first one at the application's start.
   void Step() {
     if (!appStarted_ && avr_->pc == 0) AppStarted();
@@ -34,6 +39,7 @@ class Resets {
   LedWatch& leds_;
   void (*previous_)(avr_t*);
   bool external_ = false;
+  bool watchdogReset_ = false;
   bool appStarted_ = false;
 };
 

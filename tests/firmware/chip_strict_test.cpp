@@ -159,9 +159,12 @@ TEST(ChipWatchdog, TimesOutAtThePrescalersPeriod) {
   ASSERT_EQ(resets.size(), 8u) << "power-on and seven watchdog resets";
   // 2K cycles of the 128 kHz oscillator for prescaler 0, twice that for each
   // step up (data sheet, "Watchdog Timer Prescale Select"), counted from the
-  // WDR before the change, not restarted by it.
+  // WDR before the change, not restarted by it; each after the 16K cycles
+  // and 65 ms of start-up that follow the watchdog's reset before the probe
+  // runs again (the power-on's first is not held).
+  constexpr double kStartUp = 1'000.0 + 65'000.0;
   for (std::size_t step = 0; step < 7; ++step) {
-    const double period = 16'000.0 * (1 << step);
+    const double period = 16'000.0 * (1 << step) + (step > 0 ? kStartUp : 0.0);
     EXPECT_NEAR(static_cast<double>(resets[step + 1] - resets[step]), period, 300.0) << "prescaler " << step;
   }
 }
