@@ -102,6 +102,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Shows a three-lamp road signal and a pedestrian signal and mirrors the phase\nthat the board reports over a serial line. brindel --demo runs a simulated\nboard (brindel-target) on a pseudo-terminal.")
 # Depends: worked out by dpkg-shlibdeps (dpkg-dev) from the programs' libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt's window-system plugins are loaded at run time, so shlibdeps cannot see them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Qt's window-system plugins are loaded at run time, so shlibdeps cannot see
+# them; nor the face the window is laid out for (Liberation Sans, which stands
+# in for Arial and the dialog font): without it the window shrinks a text's
+# font to keep its words whole (ui/qt/text_fit.h), with it it looks as drawn.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation")
 include(CPack)
