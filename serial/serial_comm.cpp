@@ -175,9 +175,14 @@ std::string NamedBySettingsFile(const std::filesystem::path& settingsFile) {
 }
 
 std::string SettingCutNote(const std::filesystem::path& settingsFile, std::string_view tried) {
+  // Cut is what the reader took being a shorter start of the whole value: the
+  // reader counts characters as its platform does (UTF-16 units on Windows),
+  // so no byte count stands in for it.
+  const std::optional<std::string> taken = SettingsFilePortOf(settingsFile);
+  if (!taken || *taken != tried) return {};
   std::string whole;
   if (!FindProfileValue(kSettingsSection, kSettingsKey, settingsFile, whole)) return {};
-  if (whole.size() < kPortSettingBuffer || tried != SettingsFilePortOf(settingsFile)) return {};
+  if (whole.size() <= taken->size() || !whole.starts_with(*taken)) return {};
   std::error_code error;
   const std::filesystem::path shown = std::filesystem::absolute(settingsFile, error);
   return " " + std::string(kSettingsKey) + "=" + ElideMiddle(whole, kShownPathEnds) + " in " +
