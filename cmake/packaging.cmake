@@ -98,10 +98,19 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${BRINDEL_HOMEPAGE}")
 # The synopsis comes from the summary above; this is the text under it.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Shows a three-lamp road signal and a pedestrian signal and mirrors the phase\nthat the board reports over a serial line. brindel --demo runs a simulated\nboard (brindel-target) on a pseudo-terminal.")
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Shows a three-lamp road signal and a pedestrian signal and mirrors the phase\n"
+    "that the board reports over a serial line. brindel --program-board PORT\n"
+    "writes the board's firmware (included) into an Arduino Uno or Nano.\n"
+    "brindel --demo talks to a simulated board inside the program, to try the\n"
+    "window without a board; brindel-target is a simulated board on a\n"
+    "pseudo-terminal or serial device, for testing. A udev rule lets the person\n"
+    "at the computer open USB boards and cables without the group dialout.")
 # Depends: worked out by dpkg-shlibdeps (dpkg-dev) from the programs' libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt's window-system plugins are loaded at run time, so shlibdeps cannot see them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Qt's window-system plugins are loaded at run time, so shlibdeps cannot see
+# them; nor the face the window is laid out for (Liberation Sans, which stands
+# in for Arial and the dialog font): without it the window shrinks a text's
+# font to keep its words whole (ui/qt/text_fit.h), with it it looks as drawn.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation")
 include(CPack)

@@ -10,6 +10,7 @@
 
 #include "chip_names.h"
 #include "port_path.h"
+#include "serial_comm.h"
 #include "stk500.h"
 
 namespace brindel::programmer {
@@ -61,12 +62,18 @@ Failure FailureForOpen(platform::OpenError cause) {
   }
 }
 
-std::string AdviceForOpen(Failure failure) {
-  switch (failure) {
-    case Failure::PortMissing: return "Plug the board in, or pick the port it is on, then try again.";
-    case Failure::PortInUse:
+// What to do next, for the cause the headline names.
+std::string AdviceForOpen(platform::OpenError cause) {
+  switch (cause) {
+    case platform::OpenError::NoDevice: return "Plug the board in, or pick the port it is on, then try again.";
+    case platform::OpenError::InUse:
       return "Close the program that holds the port (press STOP if it is Brindel polling it), then try again.";
-    default: return "Pick the board's port, then try again.";
+    case platform::OpenError::AccessDenied:
+      return "Once this computer lets you open the port, try again; whoever looks after it can allow it.";
+    case platform::OpenError::NotSerial:
+    case platform::OpenError::Refused:
+      return "That is not the board. Pick the port the board is on, then try again.";
+    default: return "Check that the board is plugged in and that the port is the board's, then try again.";
   }
 }
 
@@ -81,6 +88,7 @@ class BoardProgrammer::Machine {
     inProcess_ = hooks_.comLine && platform::TakesComOverride(port_, settingsFile);
     devicePath_ = inProcess_ ? port_ : platform::ResolvePortPath(port_, settingsFile);
     shown_ = inProcess_ ? port_ : platform::ShownPortName(port_, devicePath_);
+    cutNote_ = SettingCutNote(settingsFile, port_);
     // Whole pages: the tail of the last one is written erased.
     flash_ = image.bytes;
     flash_.resize((flash_.size() + stk500::kPageBytes - 1) / stk500::kPageBytes * stk500::kPageBytes, 0xFF);
@@ -107,6 +115,7 @@ class BoardProgrammer::Machine {
   Progress progress_;
   Outcome outcome_;
   std::string shown_;
+  std::string cutNote_;  // " SerPort=... was cut ..." when the port is a cut settings value
 
  private:
   enum class Phase { Open, ResetLow, ResetHigh, Drain, Sync, Confirm, Signature, Write, Verify, Leave, End };
@@ -160,7 +169,8 @@ class BoardProgrammer::Machine {
     if (!handle_) {
       failure.devicePath = shown_;
       const Failure kind = FailureForOpen(failure.cause);
-      Finish(kind, Stage::Failed, "Cannot program the board: " + DescribeOpenFailure(failure), AdviceForOpen(kind));
+      Finish(kind, Stage::Failed, "Cannot program the board: " + DescribeOpenFailure(failure) + cutNote_,
+             AdviceForOpen(failure.cause));
       return false;
     }
     tries_ = 0;
@@ -407,9 +417,9 @@ class BoardProgrammer::Machine {
     }
     Finish(Failure::NoBootloader, Stage::Failed,
            "No bootloader answered on " + shown_ + " at " + SpeedsText() + " baud.",
-           "Check that the port is an Arduino Uno or Nano with its bootloader (not a board without one, nor a "
-           "simulated board) and that no other program is talking to it, then try again; pressing the board's "
-           "reset button just before may help.");
+           "Check that this is the board's port and that no other program is using it, then try again; "
+           "pressing the board's reset button just before can help. An Arduino Uno or Nano takes a new program "
+           "only through its bootloader, the small program that comes on its chip.");
     return false;
   }
 

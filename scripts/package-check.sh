@@ -63,4 +63,13 @@ echo "$version"
 help=$("$scratch/usr/bin/brindel-target" --help)
 [[ $help == "Usage: brindel-target "* ]] || fail "unpacked brindel-target --help says '${help%%$'\n'*}'"
 echo "${help%%$'\n'*}"
+
+echo "== the description =="
+# Every option the package's description names is one a program has.
+description=$(dpkg-deb -f "$deb" Description)
+helps="$("$scratch/usr/bin/brindel" --help) $help"
+for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$description" | sort -u); do
+  grep -q -- "$option\b" <<<"$helps" || fail "the description names $option, which neither program has"
+done
+echo "${description%%$'\n'*}"
 echo "package check passed"

@@ -40,8 +40,10 @@ CSerialComm::CSerialComm(std::filesystem::path settingsFile) : m_settingsFile(st
 // Only a name read from the file is cut to the buffer: the window's choice
 // is used whole, so a long adapter name (ttyCH341USB0) opens that device and
 // never a shorter one that happens to exist (ttyXRUSB10 -> ttyXRUSB1).
-std::optional<std::string> CSerialComm::SettingsFilePort() const {
-  return ReadProfileEntry(kSettingsSection, kSettingsKey, kPortSettingBuffer, m_settingsFile);
+std::optional<std::string> CSerialComm::SettingsFilePort() const { return SettingsFilePortOf(m_settingsFile); }
+
+std::optional<std::string> SettingsFilePortOf(const std::filesystem::path& settingsFile) {
+  return ReadProfileEntry(kSettingsSection, kSettingsKey, kPortSettingBuffer, settingsFile);
 }
 
 std::string CSerialComm::ReadPortSetting() const { return SettingsFilePort().value_or(m_strPort); }
@@ -93,8 +95,12 @@ bool CSerialComm::OpenPort() {
       failure.devicePath = ShownPortName(port, inProcess ? port : failure.devicePath, fromFile.has_value());
     }
     std::string detail = DescribeOpenFailure(failure);
-    // The list then shows another port than the one tried: say where it came from.
-    if (fromFile) detail.append(" ").append(NamedBySettingsFile(m_settingsFile));
+    // The list then shows another port than the one tried: say where it came
+    // from, and that it was cut when it was.
+    if (fromFile) {
+      const std::string cut = SettingCutNote(m_settingsFile, *fromFile);
+      detail.append(cut.empty() ? " " + NamedBySettingsFile(m_settingsFile) : cut);
+    }
     const MessageBoxRequest request{kOpenErrorText, kOpenErrorCaption, detail};
     // Ticks go on while the box is up; they find no handle until it closes.
     m_bOpening = true;
@@ -166,6 +172,24 @@ std::string NamedBySettingsFile(const std::filesystem::path& settingsFile) {
   sentence += (error ? settingsFile : shown).string();
   sentence += ", which wins over the port chosen in the window.";
   return sentence;
+}
+
+std::string SettingCutNote(const std::filesystem::path& settingsFile, std::string_view tried) {
+  // Cut is what the reader took being a shorter start of the whole value: the
+  // reader counts characters as its platform does (UTF-16 units on Windows),
+  // so no byte count stands in for it.
+  const std::optional<std::string> taken = SettingsFilePortOf(settingsFile);
+  if (!taken || *taken != tried) return {};
+  std::string whole;
+  if (!FindProfileValue(kSettingsSection, kSettingsKey, settingsFile, whole)) return {};
+  if (whole.size() <= taken->size() || !whole.starts_with(*taken)) return {};
+  std::error_code error;
+  const std::filesystem::path shown = std::filesystem::absolute(settingsFile, error);
+  return " " + std::string(kSettingsKey) + "=" + ElideMiddle(whole, kShownPathEnds) + " in " +
+         (error ? settingsFile : shown).string() + " is longer than the " + std::to_string(kPortSettingBuffer - 1) +
+         " characters Brindel takes from it, so it tried \"" + std::string(tried) +
+         "\" instead. For a longer name, map a COM name to it in [Ports] (Com9=" + ElideMiddle(whole, kShownPathEnds) +
+         ") and write " + kSettingsKey + "=Com9.";
 }
 
 std::string DescribeOpenFailure(const OpenFailure& failure) {

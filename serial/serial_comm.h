@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "comm_device.h"
@@ -111,6 +112,16 @@ inline constexpr std::size_t kShownPathEnds = 60;
 // The sentence the box adds when the port came from the settings file rather
 // than from the window, naming the file.
 std::string NamedBySettingsFile(const std::filesystem::path& settingsFile);
+
+// The settings file's "SerPort" value as taken (at most nine characters), or
+// nothing when it has none.
+std::optional<std::string> SettingsFilePortOf(const std::filesystem::path& settingsFile);
+
+// When the settings file's SerPort value is longer than the characters taken
+// and `tried` is what was taken of it: a sentence (with a leading space)
+// naming the whole value, what was tried instead and how to name a long port;
+// else nothing.
+std::string SettingCutNote(const std::filesystem::path& settingsFile, std::string_view tried);
 
 // One sentence naming the device and the cause, for the box's secondary text.
 // A very long device name is cut in the middle, so the box lays out at once.

@@ -122,6 +122,62 @@ TEST(ProgrammerPorts, TheOpenSaysWhyAPortCannotBeUsed) {
   }
 }
 
+// What the user is told to do next fits why the port could not be opened: a
+// port they may not use is not a wrong pick, a file is not a missing board.
+TEST(ProgrammerPorts, TheAdviceFitsWhyThePortCouldNotBeOpened) {
+  using platform::OpenError;
+  const struct {
+    OpenError cause;
+    const char* advice;
+  } cases[] = {
+      {OpenError::NoDevice, "Plug the board in, or pick the port it is on, then try again."},
+      {OpenError::InUse, "Close the program that holds the port (press STOP if it is Brindel polling it), then try again."},
+      {OpenError::AccessDenied, "Once this computer lets you open the port, try again; whoever looks after it can allow it."},
+      {OpenError::NotSerial, "That is not the board. Pick the port the board is on, then try again."},
+      {OpenError::Refused, "That is not the board. Pick the port the board is on, then try again."},
+      {OpenError::Other, "Check that the board is plugged in and that the port is the board's, then try again."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.cause));
+    ProgrammerHooks hooks;
+    hooks.clock = std::make_shared<test::FakeClock>();
+    hooks.openLine = [cause = c.cause](const std::string&, std::uint32_t, platform::OpenFailure* failure) {
+      failure->cause = cause;
+      failure->osError = EIO;
+      failure->refusal = "the machine's console";
+      return platform::CommHandle{};
+    };
+    BoardProgrammer programmer("/dev/ttyACM0", SmallImage(), "Kandrel.ini", hooks);
+    RunToEnd(programmer);
+    EXPECT_EQ(programmer.CurrentProgress().stage, Stage::Failed);
+    EXPECT_EQ(programmer.Result().advice, c.advice) << programmer.Result().headline;
+  }
+}
+
+// A SerPort value longer than the nine characters taken is cut, as RUN cuts
+// it; the headline says so, naming the whole value and what was tried.
+TEST(ProgrammerPorts, ACutSettingsValueIsNamedWholeBesideWhatWasTried) {
+  test::TempCwd dir;
+  dir.WriteFile("Kandrel.ini", "[Serial]\nSerPort=/dev/pts/10\n");
+  ProgrammerHooks hooks;
+  hooks.clock = std::make_shared<test::FakeClock>();
+  // The window hands over the port as RUN would open it: the cut value.
+  BoardProgrammer programmer("/dev/pts/", SmallImage(), "Kandrel.ini", hooks);
+  RunToEnd(programmer);
+  const std::string& headline = programmer.Result().headline;
+  EXPECT_EQ(headline.rfind("Cannot program the board: /dev/pts/: not a serial device. SerPort=/dev/pts/10 in " +
+                               (dir.Path() / "Kandrel.ini").string() +
+                               " is longer than the 9 characters Brindel takes from it, so it tried \"/dev/pts/\" "
+                               "instead.",
+                           0),
+            0U)
+      << headline;
+  // A port picked in the window is no cut value, whatever the file says.
+  BoardProgrammer picked("/dev/null", SmallImage(), "Kandrel.ini", hooks);
+  RunToEnd(picked);
+  EXPECT_EQ(picked.Result().headline.find("longer than"), std::string::npos) << picked.Result().headline;
+}
+
 // Plays the scripted chip on the master side of a pseudo-terminal until stopped.
 class PtyBootloader {
  public:
@@ -177,6 +233,11 @@ TEST(ProgrammerPorts, ASilentPseudoTerminalHasNoBootloaderAndIsLetGo) {
   RunToEnd(programmer);
   EXPECT_EQ(programmer.Result().failure, Failure::NoBootloader);
   EXPECT_NE(programmer.Result().headline.find(peer.SlavePath()), std::string::npos);
+  // Plain words that hold for any port, a simulated Uno's included.
+  EXPECT_EQ(programmer.Result().advice,
+            "Check that this is the board's port and that no other program is using it, then try again; pressing "
+            "the board's reset button just before can help. An Arduino Uno or Nano takes a new program only "
+            "through its bootloader, the small program that comes on its chip.");
   // Only sync attempts went out, and the port is free again.
   const std::vector<std::uint8_t> sent = peer.Receive(50);
   ASSERT_FALSE(sent.empty());

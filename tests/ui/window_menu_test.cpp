@@ -403,6 +403,14 @@ TEST_F(WindowMenu, ProgrammingASilentLineEndsWithNoBootloaderNamingThePort) {
   EXPECT_TRUE(result.startsWith("No bootloader answered on " + QString::fromStdString(silent.SlavePath())))
       << result.toStdString();
   EXPECT_TRUE(result.contains("115200") && result.contains("57600")) << result.toStdString();
+  // Headed by what happened to the board, not by a "Stopped." the user did
+  // not do; the advice holds for any port, a simulated Uno's too.
+  EXPECT_EQ(doing.back(), "The board was not programmed.");
+  EXPECT_TRUE(result.endsWith("\nCheck that this is the board's port and that no other program is using it, then "
+                              "try again; pressing the board's reset button just before can help. An Arduino Uno or "
+                              "Nano takes a new program only through its bootloader, the small program that comes on "
+                              "its chip."))
+      << result.toStdString();
   EXPECT_EQ(button, "Close");
   EXPECT_EQ(barValue, 0) << "nothing was written";
   // It said what it tried on the way, at both speeds.

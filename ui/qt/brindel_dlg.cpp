@@ -23,12 +23,22 @@
 #include "startup_values.h"
 #include "indicator_pictures.h"
 #include "state_codes.h"
+#include "text_fit.h"
 #include "window_menu.h"
 
 namespace brindel {
 namespace {
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The status font, smaller where the face given for it would cut or rewrap
+// one of the five texts in the status line's box.
+QFont StatusLineFont(const QWidget& statusLine) {
+  std::vector<TextDemand> demands;
+  for (const StatusTextLines& status : kStatusTextLines) demands.push_back({Text(status.text), status.lines});
+  const QSize room = TextRoom(statusLine);
+  return FittingFont(StatusFont(), demands, room.width(), room.height());
+}
 
 }  // namespace
 
@@ -207,7 +217,7 @@ void CBrindelDlg::TakeStartStep(const StartStep& step) {
       setWindowIcon(m_hIcon);
       break;
     case StartStep::Kind::StatusFont:
-      m_staticStatus->setFont(StatusFont());
+      m_staticStatus->setFont(StatusLineFont(*m_staticStatus));
       break;
     case StartStep::Kind::PortEntry:
       m_comboPort->setCurrentIndex(step.first);

@@ -12,6 +12,7 @@
 #include "dialog_fonts.h"
 #include "drop_down_combo.h"
 #include "load_bitmap.h"
+#include "text_fit.h"
 #include "trackbar_slider.h"
 
 namespace brindel {
@@ -59,10 +60,12 @@ QWidget* CreateWidget(QWidget& dialog, const ControlTemplate& control, const Dia
       auto* group = new QGroupBox(text, &dialog);
       // The frame runs through the middle of the title's line and spans the
       // whole rectangle, as the platform draws group boxes.
-      group->setStyleSheet(QStringLiteral(
-          "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
-          "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px;"
-          " padding: 0px 2px; background-color: palette(window); }"));
+      group->setStyleSheet(
+          QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
+                         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: %1px;"
+                         " padding: 0px %2px; background-color: palette(window); }")
+              .arg(kGroupTitleInset)
+              .arg(kGroupTitlePadding));
       return group;
     }
     case ControlKind::DropDownList: {
@@ -136,6 +139,7 @@ DialogControls CreateDialogControls(QWidget& dialog, const DialogTemplate& dlgTe
     widget->setAccessibleName(ToQString(control.accessibleName.empty() ? control.text : control.accessibleName));
     widget->setFocusPolicy(FocusPolicyFor(control));
     PlaceWidget(*widget, control);
+    FitOwnText(*widget);
     // Each new control goes beneath all earlier ones.
     widget->lower();
 

@@ -27,6 +27,11 @@ class DialogControls {
   std::vector<CreatedControl> m_controls;
 };
 
+// Where a group box's title starts inside its frame, and the gap the title
+// leaves each side of its words.
+inline constexpr int kGroupTitleInset = 6;
+inline constexpr int kGroupTitlePadding = 2;
+
 // The pixel rectangle a control's template row asks for.
 constexpr PixelRect TemplateRect(const ControlTemplate& control) {
   return DialogUnitsToPixels(control.x, control.y, control.cx, control.cy);

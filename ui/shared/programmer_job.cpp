@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "board_programmer.h"
 
 namespace brindel {
 namespace {
@@ -41,8 +40,8 @@ class ProgrammerJob : public BoardJob {
     if (view.finished) {
       const programmer::Outcome& outcome = m_programmer.Result();
       view.succeeded = outcome.failure == programmer::Failure::None;
-      // The result says what happened; the line above it need not repeat it.
-      view.doing = view.succeeded ? "Finished." : "Stopped.";
+      // The result says what happened; the line above it says only how it ended.
+      view.doing = ResultHeading(outcome.failure);
       view.result = outcome.headline;
       if (!outcome.advice.empty()) view.result += "\n" + outcome.advice;
     }
@@ -54,6 +53,18 @@ class ProgrammerJob : public BoardJob {
 };
 
 }  // namespace
+
+std::string_view ResultHeading(programmer::Failure failure) {
+  using programmer::Failure;
+  switch (failure) {
+    case Failure::None: return "Finished.";
+    case Failure::Cancelled: return "Cancelled.";
+    // Writing had begun: what the board holds now is not the whole program.
+    case Failure::LineLost:
+    case Failure::Mismatch: return "Programming did not finish.";
+    default: return "The board was not programmed.";
+  }
+}
 
 BoardJobFactory ProgrammerJobFactory(std::filesystem::path settingsFile, LineSource comLine) {
   return [settingsFile = std::move(settingsFile), comLine = std::move(comLine)](const std::string& portName) {

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 #include "board_job.h"
+#include "board_programmer.h"
 #include "serial_comm.h"
 
 namespace brindel {
@@ -11,5 +13,9 @@ namespace brindel {
 // Jobs that write the firmware built into this program, resolving port names
 // with this settings file as RUN does. comLine: --demo's in-process line, or empty.
 BoardJobFactory ProgrammerJobFactory(std::filesystem::path settingsFile, LineSource comLine = {});
+
+// The line above the result once the job has ended: how it ended, in words
+// that blame no one for what the user did not do.
+std::string_view ResultHeading(programmer::Failure failure);
 
 }  // namespace brindel

@@ -411,6 +411,19 @@ def case_settings_beyond_the_code_page(ctx):
         check(box["text"].endswith("||" + detail), "the box reads %r, not %r" % (box["text"], detail))
         ctx.window.call("box-ok")
         ctx.window.wait_for(status="Connection to Target Failed !")
+
+        # Longer than the nine characters taken: the box names the whole
+        # value and what was tried in its place.
+        write_settings("COM1234567890")
+        ctx.window.call("click", str(RUN))
+        box = wait_for_fields(ctx, "box", lambda f: True, what="the Com Error box for a cut SerPort")
+        detail = ("COM123456: no such device. Is the adapter plugged in? SerPort=COM1234567890 in %s\\Kandrel.ini is "
+                  "longer than the 9 characters Brindel takes from it, so it tried \"COM123456\" instead. For a "
+                  "longer name, map a COM name to it in [Ports] (Com9=COM1234567890) and write SerPort=Com9."
+                  % shown_folder)
+        check(box["text"].endswith("||" + detail), "the box reads %r, not %r" % (box["text"], detail))
+        ctx.window.call("box-ok")
+        ctx.window.wait_for(status="Connection to Target Failed !")
         ctx.window.call("key", "esc")
         check(wait_exit(program) == 0, "Esc did not end with status 0")
     finally:
@@ -903,12 +916,27 @@ def case_program_board(ctx):
           "it did not say it tried both speeds: %r" % sorted(seen))
     check(progress["result"].startswith("No bootloader answered on") and "COM5" in progress["result"].upper(),
           "result %r" % progress["result"])
+    check_no_bootloader_words(progress)
     check(progress["bar"].startswith("0/"), "the bar moved with nothing written: %r" % progress["bar"])
     ctx.window.call("progress-button")
     wait_for_fields(ctx, "focus", lambda f: ctx.wine.run(ctx.args.probe, ["progress"])[0] != 0,
                     what="the progress window to close")
     ctx.window.call("key", "esc")
     check(wait_exit(program) == 0, "Esc did not end the program with status 0")
+
+
+NO_BOOTLOADER_ADVICE = ("Check that this is the board's port and that no other program is using it, then try again; "
+                        "pressing the board's reset button just before can help. An Arduino Uno or Nano takes a new "
+                        "program only through its bootloader, the small program that comes on its chip.")
+
+
+def check_no_bootloader_words(progress):
+    """Headed by what happened to the board, not by a "Stopped." the user did
+    not do; the advice in plain words that hold for any port."""
+    check(progress["doing"] == "The board was not programmed.", "the heading reads %r" % progress["doing"])
+    # The probe gives the result on one line, its line breaks as "|".
+    check(progress["result"].replace(" |", "|").endswith("|" + NO_BOOTLOADER_ADVICE),
+          "the advice reads %r" % progress["result"])
 
 
 def case_program_board_alone(ctx):
@@ -925,6 +953,7 @@ def case_program_board_alone(ctx):
     check(progress["owner"] == "none", "the progress window has an owner: %r" % progress)
     check(ctx.wine.run(ctx.args.probe, ["state"])[0] != 0, "a main window came up as well")
     check(progress["result"].startswith("No bootloader answered on"), "result %r" % progress["result"])
+    check_no_bootloader_words(progress)
     ctx.window.call("progress-button")
     status = wait_exit(program)
     check(status != 0, "a failed programming ended with status 0")
