@@ -68,16 +68,20 @@ void SignalChecker::Report(RuleId rule, Millis timeMs, Millis durationMs, const 
 
 std::vector<Finding> SignalChecker::Take() { return std::exchange(pending_, {}); }
 
-void SignalChecker::CheckMinimum(RuleId rule, Millis startMs, Millis durationMs, Millis minimumMs, const char* what) {
+void SignalChecker::CheckMinimum(RuleId rule, Millis startMs, Millis durationMs, Millis minimumMs,
+                                 std::string_view what) {
   if (minimumMs <= 0) return;
   const double scaled = static_cast<double>(durationMs) * settings_.timeScale;
   if (scaled >= static_cast<double>(minimumMs)) return;
-  std::string text = std::string(what) + " " + Seconds(durationMs);
+  std::string measured = Seconds(durationMs);
   if (settings_.timeScale != 1.0) {
     char scale[32];
     std::snprintf(scale, sizeof scale, "%g", settings_.timeScale);
-    text += " (" + Seconds(static_cast<Millis>(scaled)) + " at time scale " + scale + ")";
+    measured += " (" + Seconds(static_cast<Millis>(scaled)) + " at time scale " + scale + ")";
   }
+  // '%' in what stands for the duration.
+  const std::size_t mark = what.find('%');
+  const std::string text = std::string(what.substr(0, mark)) + measured + std::string(what.substr(mark + 1));
   Report(rule, startMs, durationMs, text + ", under the " + Seconds(minimumMs) + " minimum");
 }
 
@@ -100,14 +104,14 @@ void SignalChecker::CloseLampRun(Millis timeMs, Lamp next) {
   // A run cut short by the end of the recording, or whose start came before
   // it, says nothing about its minimum.
   const bool whole = !ending && !firstLampRun_;
-  if (whole && lamp == Lamp::Amber) CheckMinimum(RuleId::ShortAmber, lampStartMs_, duration, limits.amberMs, "amber for");
-  if (whole && lamp == Lamp::Green) CheckMinimum(RuleId::ShortGreen, lampStartMs_, duration, limits.greenMs, "green for");
+  if (whole && lamp == Lamp::Amber) CheckMinimum(RuleId::ShortAmber, lampStartMs_, duration, limits.amberMs, "amber for %");
+  if (whole && lamp == Lamp::Green) CheckMinimum(RuleId::ShortGreen, lampStartMs_, duration, limits.greenMs, "green for %");
   if (!ending && lamp == Lamp::Red) {
     const bool walking = shown_ && shown_->pedestrian == Pedestrian::Walk;
     if (walking || walkEndMs_) {
       const Millis clearance = walking ? 0 : timeMs - *walkEndMs_;
       CheckMinimum(RuleId::RedAfterWalk, timeMs, clearance, limits.redAfterWalkMs,
-                   ("the vehicle lamp turned " + LampWord(next) + ", after the walk ended, by").c_str());
+                   "the vehicle lamp turned " + LampWord(next) + " % after the walk ended");
     }
   }
   if (ending) return;
@@ -140,7 +144,7 @@ void SignalChecker::ChangeTo(Millis timeMs, std::optional<SignalState> next) {
   const bool walking = shown_ && shown_->pedestrian == Pedestrian::Walk;
   const bool willWalk = next && next->pedestrian == Pedestrian::Walk;
   if (walking && !willWalk) {
-    if (!firstWalk_ && next) CheckMinimum(RuleId::ShortWalk, walkStartMs_, timeMs - walkStartMs_, limits.walkMs, "walk for");
+    if (!firstWalk_ && next) CheckMinimum(RuleId::ShortWalk, walkStartMs_, timeMs - walkStartMs_, limits.walkMs, "walk for %");
     walkEndMs_ = timeMs;
   }
   const Lamp lamp = shown_ ? shown_->lamp : Lamp::Dark;
@@ -151,7 +155,7 @@ void SignalChecker::ChangeTo(Millis timeMs, std::optional<SignalState> next) {
     firstWalk_ = !codeSeen_;
     if (nextLamp == Lamp::Red && !firstLampRun_)
       CheckMinimum(RuleId::RedBeforeWalk, timeMs, timeMs - lampStartMs_, limits.redBeforeWalkMs,
-                   "walk began after the vehicles' red by");
+                   "walk began % after the vehicles' red");
   }
 
   shown_ = next;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "finding.h"
@@ -41,7 +42,7 @@ class SignalChecker {
   void Report(RuleId rule, Millis timeMs, Millis durationMs, const std::string& what);
   void ChangeTo(Millis timeMs, std::optional<SignalState> next);
   void CloseLampRun(Millis timeMs, Lamp next);
-  void CheckMinimum(RuleId rule, Millis startMs, Millis durationMs, Millis minimumMs, const char* what);
+  void CheckMinimum(RuleId rule, Millis startMs, Millis durationMs, Millis minimumMs, std::string_view what);
   void NoteSilence(Millis timeMs, bool byteCame);
   void NoteByte(Millis timeMs, std::uint8_t byte);
   void CloseNonCodes();
