@@ -22,7 +22,7 @@ LessonClocks SystemClocks() {
 }
 
 LessonSession::LessonSession(LessonClocks clocks, checker::CheckerSettings settings)
-    : clocks_(std::move(clocks)), settings_(settings), checker_(settings) {}
+    : clocks_(std::move(clocks)), settings_(settings), checker_(settings), originMs_(clocks_.steadyMs()) {}
 
 void LessonSession::Notify() {
   if (changed_) changed_();
@@ -36,7 +36,10 @@ void LessonSession::TakeFindings() {
 }
 
 void LessonSession::Ran(const std::string& status) {
-  const Millis now = clocks_.steadyMs();
+  // The first RUN is the timeline's 0, so its times read as the findings' do.
+  if (!ranOnce_) originMs_ = clocks_.steadyMs();
+  ranOnce_ = true;
+  const Millis now = NowMs();
   if (running_) {
     // RUN again while polling: the session so far is checked to its end.
     checker_.Finish();
@@ -51,7 +54,7 @@ void LessonSession::Ran(const std::string& status) {
 }
 
 void LessonSession::Polled(std::optional<std::uint8_t> byte, int speed, const std::string& status) {
-  const Millis now = clocks_.steadyMs();
+  const Millis now = NowMs();
   const Millis elapsed = now - runMs_;
   timeline_.Poll(now, byte);
   timeline_.Status(now, status);
@@ -63,7 +66,7 @@ void LessonSession::Polled(std::optional<std::uint8_t> byte, int speed, const st
 }
 
 void LessonSession::Stopped(const std::string& status) {
-  const Millis now = clocks_.steadyMs();
+  const Millis now = NowMs();
   timeline_.Stop(now);
   timeline_.Status(now, status);
   if (running_) {

@@ -17,7 +17,7 @@
 namespace brindel::timeline {
 
 struct LessonClocks {
-  std::function<Millis()> steadyMs;       // the window's clock: never goes back
+  std::function<Millis()> steadyMs;       // a clock that never goes back
   std::function<std::int64_t()> wallMs;   // Unix time, for the recording's time column
 };
 // The machine's clocks.
@@ -33,6 +33,8 @@ class LessonSession : public PollObserver {
   void Stopped(const std::string& status) override;
 
   [[nodiscard]] const SessionTimeline& Timeline() const { return timeline_; }
+  // The timeline's clock now: milliseconds since the first RUN.
+  [[nodiscard]] Millis NowMs() const { return clocks_.steadyMs() - originMs_; }
   [[nodiscard]] const checker::CheckerSettings& Settings() const { return settings_; }
   // Checks the session since RUN again with these (thresholds changed in the window).
   void SetSettings(const checker::CheckerSettings& settings);
@@ -61,7 +63,9 @@ class LessonSession : public PollObserver {
   checker::SignalChecker checker_;
   std::vector<Row> rows_;
   bool running_ = false;
-  Millis runMs_ = 0;  // the window's clock at RUN
+  bool ranOnce_ = false;
+  Millis originMs_;   // the steady clock at the first RUN: the timeline's 0
+  Millis runMs_ = 0;  // the timeline's clock at RUN
   std::function<void()> changed_;
 };
 

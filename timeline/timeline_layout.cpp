@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "target_polling.h"
+
 namespace brindel::timeline {
 namespace {
 
@@ -70,6 +72,15 @@ std::vector<DrawnRun> LayOutRow(const std::deque<PhaseRun>& runs, Row row, ViewR
   return drawn;
 }
 
+std::string StatusWord(std::string_view status) {
+  if (status == kStatusConnected) return "RUN";
+  if (status == kStatusConnectFailed) return "RUN failed";
+  if (status == kStatusStopped) return "STOP";
+  if (status == kStatusNotResponding) return "NOT responding";
+  if (status == kStatusResponding) return "responding";
+  return std::string(status);
+}
+
 std::string ClockLabel(Millis timeMs) {
   const Millis tenths = std::max<Millis>(0, timeMs) / 100;
   const Millis seconds = tenths / 10;
@@ -91,7 +102,9 @@ std::vector<AxisTick> AxisTicks(ViewRange range, Span span, int minSpacing) {
       break;
     }
   }
-  for (Millis t = (range.startMs + step - 1) / step * step; t <= range.endMs; t += step)
+  // Nothing before the timeline's 0: no session was polled then.
+  const Millis first = std::max<Millis>(0, range.startMs);
+  for (Millis t = (first + step - 1) / step * step; t <= range.endMs; t += step)
     ticks.push_back({TimeToX(t, range, span), ClockLabel(t)});
   return ticks;
 }
@@ -142,8 +155,8 @@ TimelineGeometry LayOutTimeline(int width, int height) {
   g.head = {margin, margin, headWidth, inner};
   const int left = margin + headWidth + margin;
   const int plotWidth = std::max(0, width - left - margin);
-  const int row = inner * 3 / 10;
-  const int marks = inner * 2 / 10;
+  const int row = inner * 27 / 100;
+  const int marks = inner * 3 / 10;
   g.lampRow = {left, margin, plotWidth, row};
   g.pedestrianRow = {left, margin + row, plotWidth, row};
   g.markRow = {left, margin + 2 * row, plotWidth, marks};

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "session_timeline.h"
@@ -55,6 +56,9 @@ struct AxisTick {
 };
 // Ticks on round times, at least minSpacing pixels apart.
 std::vector<AxisTick> AxisTicks(ViewRange range, Span span, int minSpacing);
+// What a status change is marked with: "RUN", "STOP", "NOT responding".
+std::string StatusWord(std::string_view status);
+
 // "1:02:03.4", "2:03.4", "3.4 s" for a time on the window's clock.
 std::string ClockLabel(Millis timeMs);
 

@@ -49,10 +49,10 @@ TEST(LessonSession, RowsRunFromTheLatestRunAndFindingsLandOnTheTimeline) {
   session.Stopped(kStatusStopped);
   EXPECT_EQ(changes, 1 + 20 + 1);
 
-  // The conflict began at poll 16, 1.6 s after RUN at 50 s on the window's clock.
+  // The conflict began at poll 16, 1.6 s after RUN (the timeline starts at 0 with the session).
   ASSERT_EQ(session.Timeline().Findings().size(), 1u);
   const FindingMark& mark = session.Timeline().Findings()[0];
-  EXPECT_EQ(mark.timeMs, 51600);
+  EXPECT_EQ(mark.timeMs, 1600);
   EXPECT_EQ(mark.finding.rule, checker::RuleId::Conflict);
   EXPECT_EQ(session.Timeline().Statuses().back().text, kStatusStopped);
 

@@ -233,6 +233,7 @@ bool CBrindelDlg::OnWindowKey(UINT virtualKey) {
       OnContextMenu({place.left, place.bottom});
       return true;
     }
+    case WindowKey::Timeline:  // F7 is not read here yet: the menu has no timeline on Windows
     case WindowKey::None:
       break;
   }
