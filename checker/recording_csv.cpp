@@ -76,9 +76,10 @@ bool SplitFields(std::string_view line, std::vector<std::string>& fields, std::s
 
 std::string Shown(std::string_view field) {
   constexpr std::size_t kMax = 24;
-  std::string out;
+  std::string out = "'";
   for (const char c : field.substr(0, kMax)) out += (c >= 0x20 && c < 0x7F) ? c : '?';
-  return "'" + out + (field.size() > kMax ? "...'" : "'");
+  out += field.size() > kMax ? "...'" : "'";
+  return out;
 }
 
 template <typename Number>

@@ -86,7 +86,11 @@ std::string ClockLabel(Millis timeMs) {
   const Millis seconds = tenths / 10;
   const std::string fraction = tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "";
   if (seconds < 60) return std::to_string(seconds) + fraction + " s";
-  auto two = [](Millis n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+  auto two = [](Millis n) {
+    std::string digits = std::to_string(n);
+    if (n < 10) digits.insert(digits.begin(), '0');
+    return digits;
+  };
   if (seconds < 3600) return std::to_string(seconds / 60) + ":" + two(seconds % 60) + fraction;
   return std::to_string(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60) + fraction;
 }
@@ -139,6 +143,14 @@ void TimelineView::CenterOn(Millis timeMs, Millis oldestMs, Millis liveEndMs) {
 void TimelineView::Zoom(double factor) {
   const auto span = static_cast<Millis>(static_cast<double>(spanMs_) * factor);
   spanMs_ = std::clamp(span, kMinSpanMs, kMaxSpanMs);
+}
+
+std::optional<CursorPair> GoToFinding(TimelineView& view, const SessionTimeline& timeline, int index) {
+  const auto& findings = timeline.Findings();
+  if (index < 0 || index >= static_cast<int>(findings.size())) return std::nullopt;
+  const FindingMark& mark = findings[static_cast<std::size_t>(index)];
+  view.CenterOn(mark.timeMs + mark.durationMs / 2, timeline.OldestMs(), timeline.LiveEndMs());
+  return CursorPair{mark.timeMs, mark.timeMs + mark.durationMs};
 }
 
 std::string CursorText(Millis aMs, Millis bMs) {

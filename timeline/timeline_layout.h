@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,15 @@ class TimelineView {
   Millis endMs_ = 0;  // while paused
   Millis spanMs_ = 60000;
 };
+
+// Going to the finding at index (in the timeline's list): the view pauses
+// centred on it, and the cursors it should get (its start and end); nothing
+// for an index out of the list.
+struct CursorPair {
+  Millis aMs;
+  Millis bMs;
+};
+std::optional<CursorPair> GoToFinding(TimelineView& view, const SessionTimeline& timeline, int index);
 
 // The time between the two cursors, "2.3 s between the cursors".
 std::string CursorText(Millis aMs, Millis bMs);

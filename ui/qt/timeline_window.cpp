@@ -199,11 +199,9 @@ void TimelineWindow::TogglePause() {
 }
 
 void TimelineWindow::GoToFinding(int index) {
-  const auto& findings = m_session.Timeline().Findings();
-  if (index < 0 || index >= static_cast<int>(findings.size())) return;
-  const auto& mark = findings[static_cast<std::size_t>(index)];
-  m_view.CenterOn(mark.timeMs + mark.durationMs / 2, m_session.Timeline().OldestMs(), m_session.Timeline().LiveEndMs());
-  m_canvas->SetCursors(mark.timeMs, mark.timeMs + mark.durationMs);
+  const auto cursors = timeline::GoToFinding(m_view, m_session.Timeline(), index);
+  if (!cursors) return;
+  m_canvas->SetCursors(cursors->aMs, cursors->bMs);
   Refresh();
 }
 
