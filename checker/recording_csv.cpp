@@ -140,7 +140,11 @@ std::string RecordingLine(const SessionRow& row) {
   line += LampColumn(row.shown.lamp);
   line += ",";
   line += PedestrianColumn(row.shown.pedestrian);
-  line += "," + QuoteIfNeeded(row.status) + "," + std::to_string(row.speed) + "\n";
+  line += ',';
+  line += QuoteIfNeeded(row.status);
+  line += ',';
+  line += std::to_string(row.speed);
+  line += '\n';
   return line;
 }
 

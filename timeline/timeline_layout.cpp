@@ -84,7 +84,8 @@ std::string StatusWord(std::string_view status) {
 std::string ClockLabel(Millis timeMs) {
   const Millis tenths = std::max<Millis>(0, timeMs) / 100;
   const Millis seconds = tenths / 10;
-  const std::string fraction = tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "";
+  std::string fraction;
+  if (tenths % 10 != 0) fraction = '.' + std::to_string(tenths % 10);
   if (seconds < 60) return std::to_string(seconds) + fraction + " s";
   auto two = [](Millis n) {
     std::string digits = std::to_string(n);

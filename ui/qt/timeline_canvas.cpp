@@ -87,7 +87,6 @@ void TimelineCanvas::wheelEvent(QWheelEvent* event) {
 
 void TimelineCanvas::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
   painter.fillRect(rect(), QColor(0xf4, 0xf4, 0xf4));
   const auto g = timeline::LayOutTimeline(width(), height());
   QFont font = painter.font();
@@ -104,6 +103,9 @@ void TimelineCanvas::paintEvent(QPaintEvent* /*event*/) {
 
 void TimelineCanvas::PaintHead(QPainter& painter, const timeline::Box& box, int fontPixels) const {
   const SignalState shown = m_timeline.Shown();
+  // Only the round lamps need smoothing; the rest is upright rectangles.
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(0x20, 0x20, 0x20));
   const QRect head = Rect(box);
@@ -125,6 +127,7 @@ void TimelineCanvas::PaintHead(QPainter& painter, const timeline::Box& box, int 
     painter.setPen(lit ? TextOn(colour) : QColor(0x80, 0x80, 0x80));
     painter.drawText(lamp, Qt::AlignCenter, QString::fromLatin1(letters[i]));
   }
+  painter.restore();
   const QRect pedestrian(box.x + box.width / 10, box.y + lampsHeight, box.width * 8 / 10,
                          box.height - lampsHeight - fontPixels * 3 / 2);
   const QColor pedColour = PedestrianColour(static_cast<int>(shown.pedestrian));
