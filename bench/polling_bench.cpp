@@ -2,10 +2,11 @@
 // shown offscreen and RUN against the simulated board (brindel-target, its own
 // process, so its time is not counted), answering every tick or silent. Beside
 // it, the floor: a bare Qt dialog of the same size whose 100 ms timer does just
-// the system calls of a tick (poll for 20 ms, read one byte, write one back).
-// The four runs go side by side as separate processes.
+// the system calls of a tick (poll for 20 ms, read one byte, write one back),
+// and the window with its timeline window open, drawing every tick.
+// The six runs go side by side as separate processes.
 // Usage: polling_bench [ticks]   (default 2000 per run)
-//        polling_bench worker brindel|floor answering|silent ticks
+//        polling_bench worker brindel|floor|timeline answering|silent ticks
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -77,7 +78,7 @@ class Meter : public QObject {
   std::size_t rss0_ = 0;
 };
 
-int WorkerBrindel(bool answering, int ticks, const std::string& targetProgram) {
+int WorkerBrindel(bool answering, int ticks, const std::string& targetProgram, bool timeline) {
   std::vector<std::string> args = {targetProgram, "--pty", "--quiet", "--exit-on-stdin-eof"};
   if (!answering) args.insert(args.end(), {"--stop-after", "0"});
   Child board;
@@ -92,6 +93,7 @@ int WorkerBrindel(bool answering, int ticks, const std::string& targetProgram) {
 
   CBrindelDlg dlg;
   dlg.show();
+  if (timeline) dlg.OnTimeline();
   Meter meter(ticks);
   int responding = 0;
   meter.extra = [&] { return "status=" + std::string(dlg.m_nNoReplyTicks <= kNoReplyLimit ? "responding" : "silent"); };
@@ -157,12 +159,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const bool answering = std::string(argv[3]) == "answering";
     const int ticks = std::atoi(argv[4]);
-    return std::string(argv[2]) == "brindel" ? WorkerBrindel(answering, ticks, targetProgram)
-                                             : WorkerFloor(answering, ticks, targetProgram);
+    const std::string kind = argv[2];
+    if (kind == "floor") return WorkerFloor(answering, ticks, targetProgram);
+    return WorkerBrindel(answering, ticks, targetProgram, kind == "timeline");
   }
 
   const int ticks = argc > 1 ? std::atoi(argv[1]) : 2000;
-  const char* kinds[] = {"brindel", "floor"};
+  const char* kinds[] = {"brindel", "floor", "timeline"};
   const char* boards[] = {"answering", "silent"};
   std::vector<std::unique_ptr<Child>> workers;
   std::vector<std::string> names;
@@ -174,7 +177,7 @@ int main(int argc, char** argv) {
       names.push_back(std::string(kind) + " / " + board);
     }
   }
-  std::fprintf(stderr, "polling_bench: 4 runs of %d ticks side by side, about %d s\n", ticks, ticks / 10 + 5);
+  std::fprintf(stderr, "polling_bench: 6 runs of %d ticks side by side, about %d s\n", ticks, ticks / 10 + 5);
   std::vector<Result> results;
   for (std::size_t i = 0; i < workers.size(); ++i) {
     const std::string line = workers[i]->ReadLine((ticks / 10 + 120) * 1000);
@@ -200,20 +203,35 @@ int main(int argc, char** argv) {
     }
     results.push_back(r);
   }
-  Table table({"run", "processor time per tick", "wall time per tick", "resident growth", "end state", "ratio to floor"});
+  Table table({"run", "processor time per tick", "wall time per tick", "resident growth", "end state", "ratio"});
   bool goal = true;
+  bool timelineGoal = true;
+  // Per board: brindel, floor, timeline. Brindel's ratio is to the floor, the
+  // timeline's to brindel alone.
   for (std::size_t i = 0; i < results.size(); ++i) {
     const auto& r = results[i];
-    const auto& floor = results[i % 2 == 0 ? i + 1 : i];
-    const bool isBrindel = i % 2 == 0;
-    if (isBrindel) goal = goal && r.ok && r.cpuPerTickMs < 0.3;
+    const std::size_t first = i / 3 * 3;
+    const auto& brindel = results[first];
+    const auto& floor = results[first + 1];
+    const auto ratio = [](const Result& a, const Result& b) {
+      return a.ok && b.ok && b.cpuPerTickMs > 0 ? Fixed(a.cpuPerTickMs / b.cpuPerTickMs, 2) : std::string();
+    };
+    std::string shown;
+    if (i % 3 == 0) {
+      goal = goal && r.ok && r.cpuPerTickMs < 0.3;
+      shown = ratio(r, floor) + " to the floor";
+    } else if (i % 3 == 2) {
+      timelineGoal = timelineGoal && r.ok && brindel.ok && r.cpuPerTickMs <= 1.5 * brindel.cpuPerTickMs;
+      shown = ratio(r, brindel) + " to the window alone";
+    }
     table.Row({r.what, r.ok ? Fixed(r.cpuPerTickMs * 1000.0, 1) + " us" : "failed",
-               Fixed(r.wallPerTickMs, 2) + " ms", Fixed(r.rssGrowthKb, 0) + " kB", r.note,
-               isBrindel && floor.ok && floor.cpuPerTickMs > 0 ? Fixed(r.cpuPerTickMs / floor.cpuPerTickMs, 2) : ""});
+               Fixed(r.wallPerTickMs, 2) + " ms", Fixed(r.rssGrowthKb, 0) + " kB", r.note, shown});
   }
   std::printf("%d ticks per run after %d warm-up ticks, offscreen, the board in its own process\n\n%s", ticks,
               kWarmUpTicks, table.Text().c_str());
   std::printf("\ngoal: under 0.3 ms of processor time per tick, answering and silent: %s\n", goal ? "met" : "NOT met");
+  std::printf("goal: the timeline window open costs at most 1.5 times the window alone: %s\n",
+              timelineGoal ? "met" : "NOT met");
   for (const auto& r : results) {
     if (!r.ok) return 1;
   }

@@ -16,7 +16,7 @@ esac
 scripts/deps.sh test
 jobs=${FUZZ_JOBS:-2}
 
-fuzzers=(settings port_path polling)
+fuzzers=(settings port_path polling recording)
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$jobs" --target "${fuzzers[@]/%/_fuzzer}"
 

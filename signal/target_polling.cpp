@@ -25,6 +25,7 @@ void TargetPolling::OnRun() {
   m_nSpeed = m_host.GetSliderPos();
   m_host.PushMembersToControls();
   SendSpeed();
+  if (m_observer != nullptr) m_observer->Ran(m_strStatus);
 }
 
 void TargetPolling::TryReopen() {
@@ -54,6 +55,8 @@ void TargetPolling::OnTimer(unsigned /*timerId*/) {
   ++m_nNoReplyTicks;
   if (m_nNoReplyTicks > kNoReplyLimit) m_strStatus = kStatusNotResponding;
   m_host.PushMembersToControls();
+  if (m_observer != nullptr)
+    m_observer->Polled(read.count == 1 ? std::optional<std::uint8_t>(byte[0]) : std::nullopt, m_nSpeed, m_strStatus);
 }
 
 void TargetPolling::OnStop() {
@@ -62,6 +65,7 @@ void TargetPolling::OnStop() {
   m_comm.ForgetLostPort();
   m_strStatus = kStatusStopped;
   m_host.PushMembersToControls();
+  if (m_observer != nullptr) m_observer->Stopped(m_strStatus);
 }
 
 }  // namespace brindel

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "indicators.h"
@@ -38,6 +40,17 @@ class PollingHost : public IndicatorHost {
   virtual void PushMembersToControls() = 0;
 };
 
+// Told what each RUN, poll and STOP did, after the window was updated; for
+// the timeline and the recording, which must not change what the window does.
+class PollObserver {
+ public:
+  virtual ~PollObserver() = default;
+  virtual void Ran(const std::string& status) = 0;
+  // byte: what the poll read, nothing when it read nothing.
+  virtual void Polled(std::optional<std::uint8_t> byte, int speed, const std::string& status) = 0;
+  virtual void Stopped(const std::string& status) = 0;
+};
+
 class TargetPolling {
  public:
   explicit TargetPolling(PollingHost& host, CSerialComm comm = CSerialComm{});
@@ -48,6 +61,8 @@ class TargetPolling {
   void OnRun();
   void OnTimer(unsigned timerId);
   void OnStop();
+  // nullptr: nobody is told.
+  void SetObserver(PollObserver* observer) { m_observer = observer; }
 
   int m_nSpeed = 50;
   std::string m_strStatus;
@@ -59,6 +74,7 @@ class TargetPolling {
   void TryReopen();
 
   PollingHost& m_host;
+  PollObserver* m_observer = nullptr;
   int m_nTicksSinceReopen = 0;
 };
 

@@ -11,6 +11,13 @@ namespace {
 
 using Action = CommandLine::Action;
 
+// "[--check][a.csv]": the words of a line, empty ones visible.
+std::string Bracketed(const std::vector<std::string>& args) {
+  std::string joined;
+  for (const auto& a : args) joined += "[" + a + "]";
+  return joined;
+}
+
 struct ParseCase {
   std::vector<std::string> args;
   Action action;
@@ -42,9 +49,7 @@ TEST(CommandLine, ParsesOwnAndQtOptions) {
       {{""}, Action::Error, false, false, "brindel: unexpected argument ''"},
   };
   for (const ParseCase& c : cases) {
-    std::string joined;
-    for (const auto& a : c.args) joined += "[" + a + "]";
-    SCOPED_TRACE(joined);
+    SCOPED_TRACE(Bracketed(c.args));
     const CommandLine parsed = ParseCommandLine(c.args, kQtDialect);
     EXPECT_EQ(parsed.action, c.action);
     if (c.action != Action::Help && c.action != Action::Version) {
@@ -84,6 +89,49 @@ TEST(CommandLine, ProgramBoardTakesAPortInEitherWindowsLine) {
     }
     EXPECT_FALSE(ParseCommandLine({"--demo"}, dialect).programBoard);
     EXPECT_NE(UsageText(dialect).find("--program-board PORT"), std::string::npos);
+  }
+}
+
+TEST(CommandLine, CheckTakesAFileAProfileAndATimeScale) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;  // empty: the line is refused
+    std::string profile;
+    double scale;
+    std::string error;
+  };
+  const std::string profiles = "brindel: option '--profile' takes one of order, us, uk, de";
+  const std::string scales = "brindel: option '--time-scale' needs a number above 0, such as 10";
+  const Case cases[] = {
+      {{"--check", "class/anna.csv"}, "class/anna.csv", "order", 1.0, ""},
+      {{"--check=a.csv", "--profile", "uk", "--time-scale", "13.5"}, "a.csv", "uk", 13.5, ""},
+      {{"--profile=de", "--check", "a.csv", "--time-scale=10"}, "a.csv", "de", 10.0, ""},
+      {{"--check"}, "", "", 0, "brindel: option '--check' needs a file"},
+      {{"--check="}, "", "", 0, "brindel: option '--check' needs a file"},
+      {{"--check", "a.csv", "--profile", "fr"}, "", "", 0, profiles},
+      {{"--check", "a.csv", "--profile"}, "", "", 0, profiles},
+      {{"--check", "a.csv", "--time-scale", "0"}, "", "", 0, scales},
+      {{"--check", "a.csv", "--time-scale", "-2"}, "", "", 0, scales},
+      {{"--check", "a.csv", "--time-scale", "10x"}, "", "", 0, scales},
+      {{"--check", "a.csv", "--time-scale", "nan"}, "", "", 0, scales},
+      {{"--check", "a.csv", "--time-scale", "inf"}, "", "", 0, scales},
+      {{"--profile", "us"}, "", "", 0, "brindel: options '--profile' and '--time-scale' go with '--check'"},
+  };
+  for (const CommandLineDialect& dialect : {kQtDialect, kWin32Dialect}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(Bracketed(c.args));
+      const CommandLine parsed = ParseCommandLine(c.args, dialect);
+      EXPECT_EQ(parsed.error, c.error);
+      if (c.file.empty()) {
+        EXPECT_EQ(parsed.action, Action::Error);
+        continue;
+      }
+      EXPECT_EQ(parsed.action, Action::Run);
+      EXPECT_EQ(parsed.checkFile.value_or("(none)"), c.file);
+      EXPECT_EQ(parsed.profile, c.profile);
+      EXPECT_EQ(parsed.timeScale, c.scale);
+    }
+    EXPECT_NE(UsageText(dialect).find("--check FILE"), std::string::npos);
   }
 }
 

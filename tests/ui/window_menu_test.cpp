@@ -105,8 +105,8 @@ TEST_F(WindowMenu, RightClickMenuKeyAndShiftF10OpenTheSameMenu) {
     way.open(*dlg);
     QMenu* menu = WaitForMenu();
     ASSERT_NE(menu, nullptr) << way.how;
-    EXPECT_EQ(EntryTexts(*menu), QStringList({"Run\tF5", "Stop\tShift+F5", "Program the board on COM4\u2026",
-                                              "About Brindel\u2026"}))
+    EXPECT_EQ(EntryTexts(*menu), QStringList({"Run\tF5", "Stop\tShift+F5", "Timeline and checks\u2026\tF7",
+                                              "Program the board on COM4\u2026", "About Brindel\u2026"}))
         << way.how;
     menu->close();
     ASSERT_TRUE(test::WaitUntil([&] { return dlg->ContextMenu() == nullptr; })) << way.how;

@@ -24,6 +24,7 @@
 #include "indicator_pictures.h"
 #include "state_codes.h"
 #include "text_fit.h"
+#include "timeline_window.h"
 #include "window_menu.h"
 
 namespace brindel {
@@ -60,8 +61,11 @@ CBrindelDlg::CBrindelDlg(QWidget* parent)
   m_jobFactory = ProgrammerJobFactory(m_comm.SettingsFile());
   ConnectHandlers();
   ConnectKeys();
+  SetObserver(&m_lesson);
   OnInitDialog();
 }
+
+CBrindelDlg::~CBrindelDlg() { SetObserver(nullptr); }
 
 int CBrindelDlg::DoModal() { return exec(); }
 
@@ -94,6 +98,7 @@ void CBrindelDlg::ConnectKeys() {
       {QKeySequence(Qt::Key_F5), Key::F5, {}},
       {QKeySequence(Qt::SHIFT | Qt::Key_F5), Key::F5, {.shift = true}},
       {QKeySequence(Qt::SHIFT | Qt::Key_F10), Key::F10, {.shift = true}},
+      {QKeySequence(Qt::Key_F7), Key::F7, {}},
       {QKeySequence(Qt::Key_Menu), Key::Menu, {}},
   };
   for (const Binding& binding : bindings) {
@@ -113,6 +118,9 @@ void CBrindelDlg::ConnectKeys() {
           OpenContextMenu(focus->mapToGlobal(QPoint(0, focus->height())));
           break;
         }
+        case WindowKey::Timeline:
+          OnTimeline();
+          break;
         case WindowKey::None:
           break;
       }
@@ -142,7 +150,7 @@ QMenu* CBrindelDlg::OpenContextMenu(const QPoint& globalPos) {
   if (m_menu != nullptr) m_menu->deleteLater();
   m_menu = new QMenu(this);
   m_menu->setAttribute(Qt::WA_DeleteOnClose);
-  for (const MenuEntry& entry : WindowMenuEntries(m_comm.ReadPortSetting())) {
+  for (const MenuEntry& entry : WindowMenuEntries(m_comm.ReadPortSetting(), true)) {
     if (entry.separatorBefore) m_menu->addSeparator();
     QAction* action = m_menu->addAction(QString::fromStdString(entry.text));
     const MenuCommand command = entry.command;
@@ -161,6 +169,9 @@ QMenu* CBrindelDlg::OpenContextMenu(const QPoint& globalPos) {
             break;
           case MenuCommand::About:
             OnAbout();
+            break;
+          case MenuCommand::Timeline:
+            OnTimeline();
             break;
         }
       }, Qt::QueuedConnection);
@@ -193,6 +204,15 @@ void CBrindelDlg::OnAbout() {
   about.setTextFormat(Qt::PlainText);
   about.exec();
 }
+
+void CBrindelDlg::OnTimeline() {
+  if (!m_timelineWindow) m_timelineWindow = std::make_unique<TimelineWindow>(m_lesson, this);
+  m_timelineWindow->show();
+  m_timelineWindow->raise();
+  m_timelineWindow->activateWindow();
+}
+
+QWidget* CBrindelDlg::TimelineWindowShown() const { return m_timelineWindow.get(); }
 
 void CBrindelDlg::DoDataExchange(CDataExchange& dx) { ExchangeMainDialog(*this, dx); }
 

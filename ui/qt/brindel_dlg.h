@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,11 +18,15 @@
 #include "board_job.h"
 #include "data_exchange.h"
 #include "dialog_builder.h"
+#include "lesson_session.h"
 #include "message_box.h"
 #include "port_choices.h"
 #include "target_polling.h"
 
 class QComboBox;
+namespace brindel {
+class TimelineWindow;
+}
 class QLabel;
 class QSlider;
 
@@ -37,6 +42,7 @@ class CBrindelDlg : public CBDialog,
 
  public:
   explicit CBrindelDlg(QWidget* parent = nullptr);
+  ~CBrindelDlg() override;
 
   // Runs the window modally; returns the QDialog result.
   int DoModal();
@@ -75,6 +81,12 @@ class CBrindelDlg : public CBDialog,
   // The menu's entries' handlers.
   void OnProgramBoard();
   void OnAbout();
+  // "Timeline and checks" (F7): opens the second window, or brings it up.
+  void OnTimeline();
+  // The second window once opened, else nullptr.
+  [[nodiscard]] QWidget* TimelineWindowShown() const;
+  // What the timeline window shows, kept from the window's start.
+  [[nodiscard]] const timeline::LessonSession& Lesson() const { return m_lesson; }
   // Polling runs from RUN to STOP (the tick timer is armed).
   [[nodiscard]] bool IsPolling() const { return m_tickTimer.isActive(); }
   // What programming the board runs; the built-in firmware writer by default.
@@ -125,6 +137,10 @@ class CBrindelDlg : public CBDialog,
   QTimer m_tickTimer;  // the one window timer, kTickTimerId
   QPointer<QMenu> m_menu;  // the context menu last opened, until it is deleted
   BoardJobFactory m_jobFactory;
+  // What the timeline window shows; polling tells it every RUN, poll and STOP.
+  timeline::LessonSession m_lesson;
+  // Declared after m_lesson, so it goes first.
+  std::unique_ptr<TimelineWindow> m_timelineWindow;
 };
 
 }  // namespace brindel

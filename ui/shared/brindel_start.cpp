@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "board_programmer.h"
+#include "check_command.h"
 #include "serial_comm.h"
 
 namespace brindel {
@@ -32,6 +33,13 @@ int BrindelStart(const std::vector<std::string>& args, const CommandLineDialect&
       break;
   }
   if (commandLine.programBoard) return host.ProgramBoard(commandLine);
+  if (commandLine.checkFile) {
+    const auto outcome = checker::CheckRecordingFile(*commandLine.checkFile, *checker::ProfileByName(commandLine.profile),
+                                                     commandLine.timeScale);
+    if (!outcome.output.empty()) host.ShowText(outcome.output, false);
+    if (!outcome.error.empty()) host.ShowText(outcome.error, true);
+    return outcome.status;
+  }
   if (const auto missing = host.MissingDisplay(commandLine)) {
     host.ShowText(*missing + "\n", true);
     return kExitFailure;

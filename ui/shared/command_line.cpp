@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string_view>
 
 #include "brindel_version.h"
+#include "profiles.h"
 
 namespace brindel {
 namespace {
@@ -20,6 +22,31 @@ constexpr std::array<std::string_view, 6> kQtFlagOptions = {
     "reverse", "testability", "widgetcount", "nograb", "dograb", "sync"};
 
 constexpr std::string_view kProgramBoard = "--program-board";
+
+// "--name VALUE" or "--name=VALUE": the value, if arg is that option.
+std::optional<std::string> OptionValue(const std::vector<std::string>& args, std::size_t& i, std::string_view name,
+                                       bool& missing) {
+  const std::string& arg = args[i];
+  missing = false;
+  if (arg.starts_with(std::string(name) + "=")) return arg.substr(name.size() + 1);
+  if (arg != name) return std::nullopt;
+  if (i + 1 < args.size()) return args[++i];
+  missing = true;
+  return std::string();
+}
+
+std::optional<double> PositiveNumber(const std::string& text) {
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || !(value > 0.0 && value < 1e6)) return std::nullopt;
+  return value;
+}
+
+std::string ProfileNames() {
+  std::string names;
+  for (const auto& profile : checker::kProfiles) names += (names.empty() ? "" : ", ") + std::string(profile.name);
+  return names;
+}
 
 template <std::size_t N>
 bool Contains(const std::array<std::string_view, N>& names, std::string_view name) {
@@ -61,6 +88,23 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const Command
       result.programBoard = port;
       continue;
     }
+    bool missing = false;
+    if (auto file = OptionValue(args, i, "--check", missing)) {
+      if (missing || file->empty()) return fail("option '--check' needs a file");
+      result.checkFile = *file;
+      continue;
+    }
+    if (auto name = OptionValue(args, i, "--profile", missing)) {
+      if (missing || !checker::ProfileByName(*name)) return fail("option '--profile' takes one of " + ProfileNames());
+      result.profile = *name;
+      continue;
+    }
+    if (auto scale = OptionValue(args, i, "--time-scale", missing)) {
+      const auto value = PositiveNumber(*scale);
+      if (missing || !value) return fail("option '--time-scale' needs a number above 0, such as 10");
+      result.timeScale = *value;
+      continue;
+    }
     const bool option = arg.size() >= 2 && (arg[0] == '-' || (dialect.slashHelp && arg[0] == '/'));
     if (!option) {
       if (dialect.ignoreOperands) continue;
@@ -87,13 +131,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const Command
     if (Contains(kQtFlagOptions, name) && !hasInlineValue) continue;
     return fail("unknown option '" + arg + "'");
   }
+  if (!result.checkFile && (result.profile != checker::kDefaultProfile || result.timeScale != 1.0))
+    return fail("options '--profile' and '--time-scale' go with '--check'");
   return result;
 }
 
 std::string UsageText(const CommandLineDialect& dialect) {
   if (dialect.usageForABox) {
     // A box wraps its own lines: one paragraph a line, no columns to align.
-    return "Usage: brindel [--demo] [--program-board PORT]\n"
+    return "Usage: brindel [--demo] [--program-board PORT] [--check FILE [--profile NAME] [--time-scale N]]\n"
            "\n"
            "Shows the road-signal demonstration board on the COM port chosen in the window.\n"
            "\n"
@@ -101,6 +147,12 @@ std::string UsageText(const CommandLineDialect& dialect) {
            "to try Brindel without a board.\n"
            "--program-board PORT\tWrite the board firmware that comes with Brindel into the Arduino Uno or "
            "Nano on PORT (such as COM5) through its bootloader, and check it.\n"
+           "--check FILE\tCheck a recording (CSV) the timeline window saved, or another tool wrote: one "
+           "line per finding, then a summary. Exit status 0 with no fault, 1 with faults, 2 when the file "
+           "cannot be read.\n"
+           "--profile NAME\tWith --check: order (the default: order and conflicts), us, uk or de (real-world "
+           "durations).\n"
+           "--time-scale N\tWith --check: the board runs a real cycle N times faster.\n"
            "--help, -h, /?\tShow this help.\n"
            "--version\tShow the version.\n"
            "\n"
@@ -109,6 +161,7 @@ std::string UsageText(const CommandLineDialect& dialect) {
   }
   return "Usage: brindel [--demo] [Qt options such as -platform NAME]\n"
          "  or:  brindel --program-board PORT\n"
+         "  or:  brindel --check FILE [--profile order|us|uk|de] [--time-scale N]\n"
          "  or:  brindel --help | --version\n"
          "\n"
          "Shows the road-signal demonstration board on the chosen serial port.\n"
@@ -121,6 +174,16 @@ std::string UsageText(const CommandLineDialect& dialect) {
          "              Arduino Uno or Nano on PORT (such as ttyACM0) through its\n"
          "              bootloader, check it, and exit; status 0 only when the\n"
          "              board reads back what was written\n"
+         "  --check FILE\n"
+         "              check a recording (CSV with at least the elapsed_ms and\n"
+         "              byte columns), print one line per finding and a summary,\n"
+         "              and exit: 0 with no fault, 1 with faults, 2 when the file\n"
+         "              cannot be read; no display needed\n"
+         "  --profile NAME\n"
+         "              with --check: order (order and conflicts, the default),\n"
+         "              us, uk or de (real-world durations)\n"
+         "  --time-scale N\n"
+         "              with --check: the board runs a real cycle N times faster\n"
          "  -h, --help  print this help and exit\n"
          "  --version   print the version and exit\n"
          "\n"

@@ -18,6 +18,10 @@ struct CommandLine {
   // --program-board PORT: write the firmware carried in the program into the
   // board on PORT, instead of showing the window.
   std::optional<std::string> programBoard;
+  // --check FILE: check a recording and print the findings, no window.
+  std::optional<std::string> checkFile;
+  std::string profile = "order";  // --profile NAME, a name of checker::kProfiles
+  double timeScale = 1.0;         // --time-scale N
   std::string error;           // one line, when action is Error
 };
 

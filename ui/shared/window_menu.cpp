@@ -12,13 +12,16 @@ std::string PortLabel(std::string_view portName) {
   return name;
 }
 
-std::vector<MenuEntry> WindowMenuEntries(std::string_view portName) {
-  return {
+std::vector<MenuEntry> WindowMenuEntries(std::string_view portName, bool withTimeline) {
+  std::vector<MenuEntry> entries = {
       {MenuCommand::Run, "Run\tF5"},
       {MenuCommand::Stop, "Stop\tShift+F5"},
       {MenuCommand::ProgramBoard, "Program the board on " + PortLabel(portName) + "\u2026", true},
       {MenuCommand::About, "About Brindel\u2026", true},
   };
+  if (withTimeline)
+    entries.insert(entries.begin() + 2, {MenuCommand::Timeline, std::string(kTimelineCaption) + "\u2026\tF7", true});
+  return entries;
 }
 
 WindowKey KeyAction(Key key, KeyModifiers modifiers) {
@@ -26,6 +29,8 @@ WindowKey KeyAction(Key key, KeyModifiers modifiers) {
   switch (key) {
     case Key::F5:
       return modifiers.shift ? WindowKey::Stop : WindowKey::Run;
+    case Key::F7:
+      return modifiers.shift ? WindowKey::None : WindowKey::Timeline;
     case Key::F10:
       return modifiers.shift ? WindowKey::OpenMenu : WindowKey::None;
     case Key::Menu:

@@ -9,7 +9,7 @@
 namespace brindel {
 
 // Also the menu's command IDs on Windows: clear of the template's control IDs.
-enum class MenuCommand : int { Run = 0x9C41, Stop, ProgramBoard, About };
+enum class MenuCommand : int { Run = 0x9C41, Stop, ProgramBoard, About, Timeline };
 
 struct MenuEntry {
   MenuCommand command;
@@ -22,13 +22,14 @@ struct MenuEntry {
 std::string PortLabel(std::string_view portName);
 
 // portName: the port RUN would open now (the settings file's SerPort when it
-// has one, else the window's choice).
-std::vector<MenuEntry> WindowMenuEntries(std::string_view portName);
+// has one, else the window's choice). withTimeline: the window has the
+// timeline window, so the menu offers it.
+std::vector<MenuEntry> WindowMenuEntries(std::string_view portName, bool withTimeline = false);
 
 // What a key pressed anywhere in the main window does.
-enum class WindowKey { None, Run, Stop, OpenMenu };
+enum class WindowKey { None, Run, Stop, OpenMenu, Timeline };
 // The keys the windows tell apart; every other key is Other.
-enum class Key { F5, F10, Menu, Other };
+enum class Key { F5, F7, F10, Menu, Other };
 struct KeyModifiers {
   bool shift = false;
   bool control = false;
@@ -39,6 +40,8 @@ WindowKey KeyAction(Key key, KeyModifiers modifiers);
 // What screen readers say the RUN and STOP buttons do, keys included.
 inline constexpr std::string_view kRunHelp = "Starts polling (F5)";
 inline constexpr std::string_view kStopHelp = "Stops polling (Shift+F5)";
+// The timeline window's caption; F7 opens it.
+inline constexpr std::string_view kTimelineCaption = "Timeline and checks";
 
 inline constexpr std::string_view kAboutCaption = "About Brindel";
 // firmwareFolder: where the board's firmware and its README lie on this machine.

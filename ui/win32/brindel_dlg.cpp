@@ -23,6 +23,7 @@
 #include "startup_values.h"
 #include "status_font.h"
 #include "state_codes.h"
+#include "timeline_window.h"
 
 namespace brindel::win32 {
 namespace {
@@ -87,7 +88,7 @@ struct CBrindelDlg::KeyHook {
 const MessageMap CBrindelDlg::kMessageMap{
     &CBDialog::kMessageMap,
     [] {
-      static constexpr std::array<MessageMapEntry, 15> entries = {{
+      static constexpr std::array<MessageMapEntry, 16> entries = {{
           {WM_PAINT, 0, 0, [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { return Dlg(dlg).OnPaint(); }},
           {WM_QUERYDRAGICON, 0, 0,
            [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult {
@@ -136,6 +137,8 @@ const MessageMap CBrindelDlg::kMessageMap{
            [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnProgramBoard(); return 0; }},
           {WM_COMMAND, static_cast<int>(MenuCommand::About), 0,
            [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnAbout(); return 0; }},
+          {WM_COMMAND, static_cast<int>(MenuCommand::Timeline), 0,
+           [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnTimeline(); return 0; }},
       }};
       return std::span<const MessageMapEntry>(entries);
     }(),
@@ -149,6 +152,14 @@ CBrindelDlg::CBrindelDlg(HWND parent)
       m_hIcon(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))) {
   m_comm.SetMessageBoxHost(this);
   m_jobFactory = ProgrammerJobFactory(m_comm.SettingsFile());
+  SetObserver(&m_lesson);
+}
+
+CBrindelDlg::~CBrindelDlg() { SetObserver(nullptr); }
+
+void CBrindelDlg::OnTimeline() {
+  if (!m_timelineWindow) m_timelineWindow = std::make_unique<CTimelineWindow>(m_lesson, m_hWnd);
+  m_timelineWindow->Show();
 }
 
 void CBrindelDlg::DoDataExchange(bool saveAndValidate) {
@@ -214,6 +225,7 @@ bool CBrindelDlg::OnWindowKey(UINT virtualKey) {
   Key key = Key::Other;
   if (virtualKey == VK_F5) key = Key::F5;
   if (virtualKey == VK_F10) key = Key::F10;
+  if (virtualKey == VK_F7) key = Key::F7;
   if (virtualKey == VK_APPS) key = Key::Menu;
   const KeyModifiers modifiers{.shift = ShiftDown(),
                                .control = (::GetKeyState(VK_CONTROL) & 0x8000) != 0,
@@ -233,6 +245,9 @@ bool CBrindelDlg::OnWindowKey(UINT virtualKey) {
       OnContextMenu({place.left, place.bottom});
       return true;
     }
+    case WindowKey::Timeline:
+      OnTimeline();
+      return true;
     case WindowKey::None:
       break;
   }
@@ -247,7 +262,7 @@ void CBrindelDlg::OnContextMenu(POINT screen) {
   }
   HMENU menu = ::CreatePopupMenu();
   if (menu == nullptr) return;
-  for (const MenuEntry& entry : WindowMenuEntries(m_comm.ReadPortSetting())) {
+  for (const MenuEntry& entry : WindowMenuEntries(m_comm.ReadPortSetting(), true)) {
     if (entry.separatorBefore) ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     ::AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(entry.command), Widen(entry.text).c_str());
   }
@@ -323,6 +338,8 @@ void CBrindelDlg::OnDpiChanged(int dpi, const RECT& suggested) {
 }
 
 void CBrindelDlg::OnDestroy() {
+  // The owned timeline window goes before its owner, while its handle is good.
+  m_timelineWindow.reset();
   m_keyHook.reset();
   m_phase.Clear(m_hWnd);
   m_runHelp.Clear(GetDlgItem(IDC_RUN));

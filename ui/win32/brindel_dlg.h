@@ -14,6 +14,7 @@
 #include "b_dialog.h"
 #include "board_job.h"
 #include "gdi_handles.h"
+#include "lesson_session.h"
 #include "message_box.h"
 #include "port_choices.h"
 #include "target_polling.h"
@@ -25,9 +26,12 @@ struct StartStep;
 
 namespace brindel::win32 {
 
+class CTimelineWindow;
+
 class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost, public TargetPolling {
  public:
   explicit CBrindelDlg(HWND parent = nullptr);
+  ~CBrindelDlg() override;
 
   // Shows a state code on the indicators; invalid codes change nothing.
   void UpdateIndicators(signed char code);
@@ -51,6 +55,12 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   void OnContextMenu(POINT screen);
   void OnProgramBoard();
   void OnAbout();
+  // "Timeline and checks" (F7): opens the second window, or brings it up.
+  void OnTimeline();
+  // The second window once opened, else nullptr.
+  [[nodiscard]] CTimelineWindow* TimelineWindowShown() const { return m_timelineWindow.get(); }
+  // What the timeline window shows, kept from the window's start.
+  [[nodiscard]] const timeline::LessonSession& Lesson() const { return m_lesson; }
   // A key pressed anywhere in the window: true when it was one of the window's own.
   bool OnWindowKey(UINT virtualKey);
 
@@ -128,6 +138,10 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   std::shared_ptr<KeyHook> m_keyHook;
   PortChoices m_portChoices;  // what the port list's items stand for
   std::string m_strCaption;   // the caption to show instead of the template's, if any
+  // What the timeline window shows; polling tells it every RUN, poll and STOP.
+  timeline::LessonSession m_lesson;
+  // Declared after m_lesson, so it goes first.
+  std::unique_ptr<CTimelineWindow> m_timelineWindow;
 };
 
 }  // namespace brindel::win32

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "brindel_dlg.h"
+#include "dialog_under_test.h"
 #include "dib32.h"
 #include "dialog_units.h"
 #include "dpi_scaling.h"
@@ -26,33 +27,6 @@
 
 namespace brindel::win32 {
 namespace {
-
-class DialogUnderTest : public CBrindelDlg {
- public:
-  explicit DialogUnderTest(std::function<void(DialogUnderTest&)> check) : m_check(std::move(check)) {}
-  [[nodiscard]] HWND Hwnd() const { return m_hWnd; }
-
- protected:
-  BOOL OnInitDialog() override {
-    const BOOL result = CBrindelDlg::OnInitDialog();
-    m_check(*this);
-    EndDialog(IDCANCEL);
-    return result;
-  }
-
- private:
-  std::function<void(DialogUnderTest&)> m_check;
-};
-
-void RunInWindow(const std::function<void(DialogUnderTest&)>& check) {
-  bool ran = false;
-  DialogUnderTest dlg([&](DialogUnderTest& shown) {
-    ran = true;
-    check(shown);
-  });
-  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-  EXPECT_TRUE(ran) << "the dialog did not open";
-}
 
 // Where each indicator lies at 96 DPI (the layout the artwork is drawn for).
 struct Place {
@@ -324,7 +298,7 @@ TEST(BrindelDlgMenu, TheMenuNamesThePortAndTheButtonsTellTheirKeys) {
       dlg.OnContextMenu({100, 100});
       ::UnhookWindowsHookEx(hook);
       g_menuTexts = nullptr;
-      const std::vector<std::wstring> expected = {L"Run\tF5", L"Stop\tShift+F5", L"",
+      const std::vector<std::wstring> expected = {L"Run\tF5", L"Stop\tShift+F5", L"", L"Timeline and checks\u2026\tF7", L"",
                                                   std::wstring(L"Program the board on ") + port + L"\u2026", L"",
                                                   L"About Brindel\u2026"};
       EXPECT_EQ(texts, expected) << index;

@@ -1,0 +1,167 @@
+// The timeline window: opened from the main window by F7 and the menu, fed by
+// its polling; on a session fed by hand, the findings list, going to a
+// finding, the cursors, pause, thresholds, saving, and scaling when large.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QTest>
+#include <fstream>
+#include <sstream>
+
+#include "brindel_dlg.h"
+#include "demo_line.h"
+#include "poll_script.h"
+#include "temp_dir.h"
+#include "timeline_canvas.h"
+#include "timeline_window.h"
+#include "ui_test_helpers.h"
+
+namespace brindel {
+namespace {
+
+struct HandClocks {
+  timeline::Millis steady = 0;
+  timeline::LessonClocks Clocks() {
+    return {[this] { return steady; }, [this] { return std::int64_t{1798939500000} + steady; }};
+  }
+};
+
+void Feed(timeline::LessonSession& session, HandClocks& clocks, const std::string& script) {
+  for (const auto& poll : checker::test::PollScript(script)) {
+    clocks.steady += 100;
+    session.Polled(poll.byte, 50, kStatusResponding);
+  }
+}
+
+TEST(TimelineWindow, F7AndTheMenuOpenOneWindowThatPollingFeeds) {
+  test::TempCwd cwd;
+  CBrindelDlg dlg;
+  dlg.m_comm.SetComLine(simboard::DemoLineSource());
+  dlg.show();
+  QApplication::setActiveWindow(&dlg);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  EXPECT_EQ(dlg.TimelineWindowShown(), nullptr);
+  QTest::keyClick(dlg.windowHandle(), Qt::Key_F7);
+  auto* window = qobject_cast<TimelineWindow*>(dlg.TimelineWindowShown());
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Timeline and checks"));
+  window->close();
+
+  dlg.OpenContextMenu(dlg.mapToGlobal(QPoint(20, 20)));
+  ASSERT_TRUE(test::WaitUntil([&] { return dlg.ContextMenu() != nullptr; }));
+  QAction* entry = nullptr;
+  for (QAction* action : dlg.ContextMenu()->actions())
+    if (action->text().startsWith(QStringLiteral("Timeline and checks"))) entry = action;
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  ASSERT_TRUE(test::WaitUntil([&] { return window->isVisible(); }));
+  EXPECT_EQ(dlg.TimelineWindowShown(), window) << "the same window again";
+
+  // RUN on the simulated board: the phases reach the timeline.
+  QApplication::setActiveWindow(&dlg);
+  QTest::keyClick(dlg.windowHandle(), Qt::Key_F5);
+  ASSERT_TRUE(dlg.IsPolling());
+  const timeline::SessionTimeline& lamps = dlg.Lesson().Timeline();
+  EXPECT_TRUE(test::WaitUntil([&] { return lamps.Runs(timeline::Row::Lamp).size() >= 2; }, 8000));
+  EXPECT_EQ(lamps.Statuses().front().text, kStatusConnected);
+  QTest::keyClick(dlg.windowHandle(), Qt::Key_F5, Qt::ShiftModifier);
+  EXPECT_EQ(lamps.Statuses().back().text, kStatusStopped);
+}
+
+class HandFedWindow : public ::testing::Test {
+ protected:
+  HandClocks clocks;
+  timeline::LessonSession session{clocks.Clocks()};
+  std::unique_ptr<TimelineWindow> window;
+
+  void SetUp() override {
+    session.Ran(kStatusConnected);
+    // A conflict of 0.6 s from 1.6 s, then 2 s ambers.
+    Feed(session, clocks, "A5 E50 F6 E10 H20 K10 L70 K30 E50 H20 K10");
+    window = std::make_unique<TimelineWindow>(session);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+};
+
+TEST_F(HandFedWindow, FindingsAreListedAndAClickGoesThere) {
+  ASSERT_EQ(window->FindingsList()->count(), 1);
+  const QString conflict = window->FindingsList()->item(0)->text();
+  EXPECT_EQ(conflict, QStringLiteral("fault: 5.6 s: vehicles green while pedestrians see walk, for 0.6 s (rule C1)"));
+  EXPECT_TRUE(window->View().Following());
+  window->GoToFinding(0);
+  EXPECT_FALSE(window->View().Following()) << "going to a finding pauses";
+  const auto range = window->View().Range(session.Timeline().LiveEndMs());
+  EXPECT_LE(range.startMs, 5600);
+  EXPECT_GE(range.endMs, 6200);
+  EXPECT_EQ(window->Canvas()->CursorA(), 5600);
+  EXPECT_EQ(window->Canvas()->CursorB(), 6200);
+  EXPECT_EQ(window->CursorLabel()->text(), QStringLiteral("0.6 s between the cursors"));
+
+  // New polls while paused: the view stays; Space follows live again.
+  const auto before = window->View().Range(session.Timeline().LiveEndMs());
+  Feed(session, clocks, "E30");
+  EXPECT_EQ(window->View().Range(session.Timeline().LiveEndMs()).endMs, before.endMs);
+  QTest::keyClick(window.get(), Qt::Key_Space);
+  EXPECT_TRUE(window->View().Following());
+}
+
+TEST_F(HandFedWindow, ClicksOnTheTimelineSetTheTwoCursors) {
+  TimelineCanvas* canvas = window->Canvas();
+  const int x1 = canvas->PlaceOf(3000);
+  const int x2 = canvas->PlaceOf(9000);
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(x1, canvas->height() / 3));
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(x2, canvas->height() / 3));
+  ASSERT_TRUE(canvas->CursorA() && canvas->CursorB());
+  EXPECT_NEAR(static_cast<double>(*canvas->CursorB() - *canvas->CursorA()), 6000, 200);
+  EXPECT_TRUE(window->CursorLabel()->text().endsWith(QStringLiteral(" s between the cursors")));
+}
+
+TEST_F(HandFedWindow, AProfileAndItsThresholdsCheckTheSessionAgain) {
+  auto* profile = window->findChild<QComboBox*>();
+  ASSERT_NE(profile, nullptr);
+  profile->setCurrentIndex(1);  // US: the 2 s ambers are short, so are the greens
+  QStringList rules;
+  for (int i = 0; i < window->FindingsList()->count(); ++i) rules << window->FindingsList()->item(i)->text().section(QStringLiteral("(rule "), 1);
+  EXPECT_TRUE(rules.contains(QStringLiteral("T1)"))) << rules.join(' ').toStdString();
+  // The amber minimum off: no T1 any more.
+  for (auto* box : window->findChildren<QDoubleSpinBox*>()) {
+    if (box->value() == 3.0 && box->suffix() == QStringLiteral(" s")) {
+      box->setValue(0);
+      break;
+    }
+  }
+  for (int i = 0; i < window->FindingsList()->count(); ++i)
+    EXPECT_FALSE(window->FindingsList()->item(i)->text().contains(QStringLiteral("rule T1")));
+}
+
+TEST_F(HandFedWindow, SavesTheSessionAndADrawingThatScalesWithTheWindow) {
+  test::TempCwd cwd;
+  ASSERT_TRUE(window->SaveCsv(QStringLiteral("session.csv")));
+  std::ifstream saved("session.csv", std::ios::binary);
+  std::stringstream text;
+  text << saved.rdbuf();
+  std::ostringstream expected;
+  session.WriteCsv(expected);
+  EXPECT_EQ(text.str(), expected.str());
+
+  ASSERT_TRUE(window->SavePng(QStringLiteral("small.png")));
+  window->resize(2400, 1400);
+  ASSERT_TRUE(test::WaitUntil([&] { return window->Canvas()->width() > 2000; }));
+  ASSERT_TRUE(window->SavePng(QStringLiteral("large.png")));
+  const QImage small(QStringLiteral("small.png"));
+  const QImage large(QStringLiteral("large.png"));
+  ASSERT_FALSE(small.isNull());
+  EXPECT_GT(large.width(), small.width() * 2);
+  EXPECT_GT(large.height(), small.height());
+}
+
+}  // namespace
+}  // namespace brindel
