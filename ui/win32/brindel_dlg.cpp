@@ -17,6 +17,7 @@
 #include "port_combo.h"
 #include "port_list.h"
 #include "program_board_dlg.h"
+#include "program_path.h"
 #include "programmer_job.h"
 #include "wide_text.h"
 #include "window_menu.h"
@@ -53,16 +54,8 @@ LRESULT CALLBACK FilterKeys(int code, WPARAM wParam, LPARAM lParam) {
 
 // Where the folder of this program is: an install keeps the firmware beside it.
 std::string ProgramFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
+  std::wstring path = ProgramPath();
+  if (path.empty()) return {};
   path.resize(path.find_last_of(L'\\') + 1);
   return Narrow(path);
 }

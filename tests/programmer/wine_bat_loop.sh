@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# A lab's .bat that prepares its boards, under Wine: a for loop over COM
+# ports runs "brindel --program-board PORT" for each, as the README shows.
+# "brindel" is found as brindel.com (PATHEXT lists .COM before .EXE), the
+# console companion, so each run prints its progress and its one-line
+# result and hands its exit status to the .bat before the next starts: two
+# blank simulated Unos (wine_uno.sh) on COM7 and COM8 are programmed one
+# after the other, and a port with nothing on it (COM6) between them fails
+# with status 1, which the .bat reports. There is no display: a window, or
+# anything waiting for a click, fails or hangs the test. avrdude then reads
+# the firmware back from both boards.
+# Usage: wine_bat_loop.sh BRINDEL.COM BOARD-SIM BOOTLOADER.hex BAUD FIRMWARE.hex PREFIX AVRDUDE [SHIM]
+set -uo pipefail
+program=$1 sim=$2 boot=$3 baud=$4 firmware=$5 prefix=$(realpath -m "$6") avrdude=${7:-avrdude} shim=${8:-}
+sim_options=()
+here=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+source "$(dirname "$0")/wine_uno.sh"
+trap uno_cleanup EXIT
+fail() { echo "FAILED: $*"; exit 1; }
+"$here/scripts/wine-prefix.sh" "$prefix" >/dev/null 2>&1
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d" LC_ALL=C.UTF-8
+# Nothing on COM6: no such device.
+rm -f "$prefix/dosdevices/com6"
+start_uno com7 || exit 1
+line7=$uno_line
+start_uno com8 || exit 1
+line8=$uno_line
+
+folder=$(winepath -w "$(dirname "$(realpath "$program")")" 2>/dev/null)
+[[ $(basename "$program") == brindel.com && -f "$(dirname "$program")/brindel.exe" ]] \
+  || fail "$program is not brindel.com beside brindel.exe"
+bat=$work/prepare-boards.bat
+sed 's/$/\r/' >"$bat" <<BAT
+@echo off
+set PATH=$folder;%PATH%
+set failed=0
+for %%p in (COM7 COM6 COM8) do call :program %%p
+exit /b %failed%
+
+:program
+brindel --program-board %1
+echo %1: exit status %errorlevel%
+if errorlevel 1 set failed=1
+goto :eof
+BAT
+output=$(timeout 300 "${uno_client[@]}" env -u DISPLAY -u WAYLAND_DISPLAY wine cmd /c "$(winepath -w "$bat")" </dev/null 2>&1)
+status=$?
+output=${output//$'\r'/}
+echo "$output"
+[[ $status == 1 ]] || fail "the .bat ended with status $status, not 1 (COM6 failed)"
+
+status_lines=$(printf '%s\n' "$output" | grep ': exit status ')
+[[ $status_lines == $'COM7: exit status 0\nCOM6: exit status 1\nCOM8: exit status 0' ]] \
+  || fail "the ports' statuses, in order: ${status_lines//$'\n'/; }"
+first=$(printf '%s\n' "$output" | sed -n '/^COM7: exit status/q;p')
+second=$(printf '%s\n' "$output" | sed -n '/^COM7: exit status/,/^COM6: exit status/p' | sed '1d;$d')
+third=$(printf '%s\n' "$output" | sed -n '/^COM6: exit status/,/^COM8: exit status/p' | sed '1d;$d')
+for port in COM7 COM8; do
+  [[ $port == COM7 ]] && lines=$first || lines=$third
+  # Progress first, then the result as the last line.
+  (( $(printf '%s\n' "$lines" | wc -l) >= 3 )) || fail "$port: no progress before the result: $lines"
+  [[ $(printf '%s\n' "$lines" | tail -n 1) == "The board on $port is programmed: "*" Press RUN." ]] \
+    || fail "$port: the result line is '$(printf '%s\n' "$lines" | tail -n 1)'"
+  [[ $lines != *COM6* && $lines != *"$( [[ $port == COM7 ]] && echo COM8 || echo COM7)"* ]] \
+    || fail "$port's run speaks of another port: $lines"
+done
+[[ $(printf '%s\n' "$second" | wc -l) == 1 && $second == *COM6* ]] \
+  || fail "COM6: not one line naming the port: $second"
+verify_uno "$line7" || exit 1
+verify_uno "$line8" || exit 1
+echo "PASS: the .bat programmed COM7 and COM8 one after the other and reported COM6's failure"
