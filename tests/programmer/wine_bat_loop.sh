@@ -30,6 +30,14 @@ line8=$uno_line
 folder=$(winepath -w "$(dirname "$(realpath "$program")")" 2>/dev/null)
 [[ $(basename "$program") == brindel.com && -f "$(dirname "$program")/brindel.exe" ]] \
   || fail "$program is not brindel.com beside brindel.exe"
+# A .bat waits for a window program too, and hands it its redirected
+# output: only a console program (PE subsystem 3, not 2) is waited for at an
+# interactive prompt and gets the prompt's console to print on.
+subsystem=$(python3 -c 'import struct, sys
+data = open(sys.argv[1], "rb").read()
+pe = struct.unpack_from("<I", data, 0x3C)[0]
+print(struct.unpack_from("<H", data, pe + 24 + 68)[0])' "$program")
+[[ $subsystem == 3 ]] || fail "brindel.com is not a console program (PE subsystem $subsystem)"
 bat=$work/prepare-boards.bat
 sed 's/$/\r/' >"$bat" <<BAT
 @echo off

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "about_box.h"
 #include "box_while_disabled.h"
 #include "data_exchange.h"
 #include "dialog_template.h"
@@ -264,8 +265,11 @@ void CBrindelDlg::OnProgramBoard() {
 
 void CBrindelDlg::OnAbout() {
   const std::string folder = ProgramFolder();
-  ::MessageBoxW(m_hWnd, Widen(AboutText(folder.empty() ? "the folder Brindel is installed in" : folder)).c_str(),
-                Widen(kAboutCaption).c_str(), MB_OK | MB_ICONINFORMATION);
+  // The folder goes on its own line, which never breaks (a message box broke
+  // it at "C:").
+  std::string words = AboutText("");
+  while (!words.empty() && words.back() == ' ') words.pop_back();
+  ShowAboutBox(m_hWnd, kAboutCaption, words, folder.empty() ? "the folder Brindel is installed in" : folder);
 }
 
 void CBrindelDlg::NamePictures() {

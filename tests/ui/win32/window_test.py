@@ -852,7 +852,10 @@ def case_menu_and_keys(ctx):
     about = wait_for_fields(ctx, "about", lambda f: True, what="the About box")
     check(about["text"].startswith("Brindel 1.0.0.1|"), "About reads %r" % about["text"])
     check("GPL-3.0-or-later" in about["text"] and "README" in about["text"], "About reads %r" % about["text"])
-    check("\\" in about["text"], "About names no folder: %r" % about["text"])
+    # The folder on a line of its own that cannot break, whole at this length.
+    check(about["folder"].endswith("\\") and ":\\" in about["folder"], "About names no folder: %r" % about)
+    check(about["folder_lines"] == "1", "About's folder may break over %s lines" % about["folder_lines"])
+    check(about["folder_whole"] == "1", "About's folder %r does not fit its line" % about["folder"])
     check(about["owner"] == "1", "the About box is not owned by the window")
 
     ctx.window.call("key", "esc")
@@ -930,6 +933,29 @@ def case_program_board_alone(ctx):
     check(status != 0, "a failed programming ended with status 0")
 
 
+def case_about_long_folder(ctx):
+    """Installed in a folder far wider than the About box, the program still
+    names it on one line that cannot break: its middle gives way to an
+    ellipsis, and the control's text is the whole path."""
+    folder = os.path.join(ctx.workdir, "Brindel for the physics lab of the secondary school",
+                          "another folder with a long name", "and one more")
+    os.makedirs(folder)
+    exe = os.path.join(folder, "brindel.exe")
+    shutil.copy(ctx.args.exe, exe)
+    program = ctx.wine.start(exe, [], ctx.workdir)
+    ctx.window.program = program
+    ctx.window.wait()
+    open_menu(ctx, "right click")
+    ctx.window.call("menu-pick", str(MENU_ABOUT))
+    about = wait_for_fields(ctx, "about", lambda f: True, what="the About box")
+    check(about["folder"].endswith("\\and one more\\") and about["folder"].startswith("Z:\\"),
+          "About names %r" % about["folder"])
+    check(about["folder_lines"] == "1", "About's long folder may break over %s lines" % about["folder_lines"])
+    check(about["folder_whole"] == "0", "the long folder fits the About box: the case tests nothing")
+    ctx.window.call("key", "esc")
+    check(wait_exit(program) == 0, "Esc did not end the program with status 0")
+
+
 CASES = {
     "start_state": case_start_state,
     "polling": case_polling,
@@ -946,6 +972,7 @@ CASES = {
     "scaled": case_scaled,
     "status_line": case_status_line,
     "menu_and_keys": case_menu_and_keys,
+    "about_long_folder": case_about_long_folder,
     "program_board": case_program_board,
     "program_board_alone": case_program_board_alone,
 }
