@@ -956,6 +956,22 @@ def case_about_long_folder(ctx):
     check(wait_exit(program) == 0, "Esc did not end the program with status 0")
 
 
+def case_console_companion(ctx):
+    """brindel.com, which a prompt runs for "brindel", hands the window to
+    brindel.exe beside it with the arguments as typed, and returns 0 at once,
+    as typing brindel.exe does: "brindel --demo" opens the demo's window,
+    which is still up once the prompt is back."""
+    companion = ctx.wine.start(os.path.join(os.path.dirname(ctx.args.exe), "brindel.com"), ["--demo"], ctx.workdir)
+    check(wait_exit(companion, timeout=20) == 0, "brindel.com --demo did not end with status 0")
+    caption = ctx.window.wait()["caption"]
+    check(caption == "Brindel \u2014 demo board", "the window brindel.com opened has the caption %r" % caption)
+    ctx.window.call("key", "enter")
+    end = time.monotonic() + 10
+    while ctx.wine.run(ctx.args.probe, ["state"])[0] == 0:
+        check(time.monotonic() < end, "Enter did not close the window brindel.com opened")
+        time.sleep(0.2)
+
+
 CASES = {
     "start_state": case_start_state,
     "polling": case_polling,
@@ -973,6 +989,7 @@ CASES = {
     "status_line": case_status_line,
     "menu_and_keys": case_menu_and_keys,
     "about_long_folder": case_about_long_folder,
+    "console_companion": case_console_companion,
     "program_board": case_program_board,
     "program_board_alone": case_program_board_alone,
 }
