@@ -19,7 +19,7 @@ source "$(dirname "$0")/wine_uno.sh"
 trap uno_cleanup EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 "$here/scripts/wine-prefix.sh" "$prefix" >/dev/null 2>&1
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d" LC_ALL=C.UTF-8
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8
 # Nothing on COM6: no such device.
 rm -f "$prefix/dosdevices/com6"
 start_uno com7 || exit 1

@@ -26,7 +26,7 @@ source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 # the caller's is, so that Windows names in any alphabet have Unix names.
 # No menu builder: the Start-menu entries stay in the prefix, not in the
 # home folder's menus.
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d" LC_ALL=C.UTF-8
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8
 # Installers are window programs: a session of our own, on our display.
 [[ -n "${DISPLAY:-}" ]] || { echo "installer_test.sh: DISPLAY is not set (run it under xvfb-run -a)" >&2; exit 2; }
 command -v lnkinfo >/dev/null || { echo "installer_test.sh: lnkinfo missing (Debian package liblnk-utils)" >&2; exit 2; }
