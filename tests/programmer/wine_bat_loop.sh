@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A lab's .bat that prepares its boards, under Wine: a for loop over COM
-# ports runs "brindel --program-board PORT" for each, as the README shows.
+# A lab's .bat that prepares its boards, under Wine: the README's, whose for
+# loop over COM ports runs "brindel --program-board PORT" for each.
 # "brindel" is found as brindel.com (PATHEXT lists .COM before .EXE), the
 # console companion, so each run prints its progress and its one-line
 # result and hands its exit status to the .bat before the next starts: two
@@ -38,20 +38,16 @@ data = open(sys.argv[1], "rb").read()
 pe = struct.unpack_from("<I", data, 0x3C)[0]
 print(struct.unpack_from("<H", data, pe + 24 + 68)[0])' "$program")
 [[ $subsystem == 3 ]] || fail "brindel.com is not a console program (PE subsystem $subsystem)"
+# The README's own .bat, with this build's folder for Brindel's and the
+# test's ports for the lab's.
 bat=$work/prepare-boards.bat
-sed 's/$/\r/' >"$bat" <<BAT
-@echo off
-set PATH=$folder;%PATH%
-set failed=0
-for %%p in (COM7 COM6 COM8) do call :program %%p
-exit /b %failed%
-
-:program
-brindel --program-board %1
-echo %1: exit status %errorlevel%
-if errorlevel 1 set failed=1
-goto :eof
-BAT
+readme_bat=$(sed -n '/^```bat$/,/^```$/p' "$here/README.md" | sed '1d;$d')
+[[ $readme_bat == *$'\nset PATH='*';%PATH%'* && $readme_bat == *"for %%p in (COM3 COM4 COM5 COM6) do"* ]] \
+  || fail "the README's .bat has no 'set PATH=...;%PATH%' line or no loop over COM3 to COM6: $readme_bat"
+FOLDER=$folder python3 -c 'import os, re, sys
+bat = re.sub(r"^set PATH=.*;%PATH%$", lambda _: "set PATH=" + os.environ["FOLDER"] + ";%PATH%", sys.stdin.read(), flags=re.M)
+sys.stdout.write(bat.replace("(COM3 COM4 COM5 COM6)", "(COM7 COM6 COM8)").replace("\n", "\r\n"))' \
+  <<<"$readme_bat" >"$bat"
 output=$(timeout 300 "${uno_client[@]}" env -u DISPLAY -u WAYLAND_DISPLAY wine cmd /c "$(winepath -w "$bat")" </dev/null 2>&1)
 status=$?
 output=${output//$'\r'/}
