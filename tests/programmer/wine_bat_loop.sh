@@ -4,7 +4,7 @@
 # "brindel" is found as brindel.com (PATHEXT lists .COM before .EXE), the
 # console companion, so each run prints its progress and its one-line
 # result and hands its exit status to the .bat before the next starts: two
-# blank simulated Unos (wine_uno.sh) on COM7 and COM8 are programmed one
+# blank simulated Unos (simulated_unos.sh) on COM7 and COM8 are programmed one
 # after the other, and a port with nothing on it (COM6) between them fails
 # with status 1, which the .bat reports. There is no display: a window, or
 # anything waiting for a click, fails or hangs the test. avrdude then reads
@@ -13,11 +13,7 @@
 set -uo pipefail
 program=$1 sim=$2 boot=$3 baud=$4 firmware=$5 prefix=$(realpath -m "$6") avrdude=${7:-avrdude} shim=${8:-}
 sim_options=()
-here=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-source "$(dirname "$0")/wine_uno.sh"
-trap uno_cleanup EXIT
-fail() { echo "FAILED: $*"; exit 1; }
+source "$(dirname "$0")/simulated_unos.sh"
 "$here/scripts/wine-prefix.sh" "$prefix" >/dev/null 2>&1
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8
 # Nothing on COM6: no such device.
@@ -41,7 +37,7 @@ print(struct.unpack_from("<H", data, pe + 24 + 68)[0])' "$program")
 # The README's own .bat, with this build's folder for Brindel's and the
 # test's ports for the lab's.
 bat=$work/prepare-boards.bat
-readme_bat=$(sed -n '/^```bat$/,/^```$/p' "$here/README.md" | sed '1d;$d')
+readme_bat=$(readme_block bat --program-board)
 [[ $readme_bat == *$'\nset PATH='*';%PATH%'* && $readme_bat == *"for %%p in (COM3 COM4 COM5 COM6) do"* ]] \
   || fail "the README's .bat has no 'set PATH=...;%PATH%' line or no loop over COM3 to COM6: $readme_bat"
 FOLDER=$folder python3 -c 'import os, re, sys

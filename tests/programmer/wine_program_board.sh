@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows build of the board programmer (program_board_console.exe) under
-# Wine on a blank simulated Uno (wine_uno.sh), its line mapped as COM7: the
+# Wine on a blank simulated Uno (simulated_unos.sh), its line mapped as COM7: the
 # Windows comm layer resets, reaches, writes and checks the board, and
 # avrdude then reads the firmware back from the chip. Further options go to
 # the simulator (--latency 16: an FTDI adapter's latency timer).
@@ -8,10 +8,7 @@
 set -uo pipefail
 exe=$1 sim=$2 boot=$3 baud=$4 firmware=$5 prefix=$(realpath -m "$6") avrdude=${7:-avrdude} shim=${8:-}
 sim_options=("${@:9}")
-here=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-source "$(dirname "$0")/wine_uno.sh"
-trap uno_cleanup EXIT
+source "$(dirname "$0")/simulated_unos.sh"
 "$here/scripts/wine-prefix.sh" "$prefix" >/dev/null 2>&1
 start_uno com7 || exit 1
 line=$uno_line

@@ -1,11 +1,15 @@
-# Sourced by the Wine programming tests: simulated Unos (a Linux build's
-# brindel-board-sim with Arduino's bootloader) on pseudo-terminals mapped as
-# COM ports in a Wine prefix, and avrdude reading the firmware back. With the
+# Sourced by the programming tests of whole programs: simulated Unos (a Linux
+# build's brindel-board-sim with Arduino's bootloader) on pseudo-terminals,
+# mapped as COM ports in a Wine prefix when there is one, and avrdude reading
+# the firmware back. With the
 # modem-line shim (the Linux build's libbrindel_modem_lines.so) preloaded
 # into Wine and avrdude, their DTR pulses reset the chip as on a board.
-# The caller sets: sim boot baud firmware prefix avrdude shim work
-# sim_options (an array, further options for every simulator).
+# The caller sets: sim boot baud firmware prefix (empty: no Wine) avrdude
+# shim sim_options (an array, further options for every simulator); this
+# sets here (the source tree) and work (a folder of its own, gone at exit).
 
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+work=$(mktemp -d)
 uno_pids=()
 uno_ports=()
 # The clients' environment, with the shim when there is one.
@@ -21,12 +25,15 @@ fi
 uno_cleanup() {
   local pid port
   for pid in "${uno_pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-  for port in "${uno_ports[@]}"; do rm -f "$prefix/dosdevices/$port"; done
+  [[ -z "$prefix" ]] || for port in "${uno_ports[@]}"; do rm -f "$prefix/dosdevices/$port"; done
   rm -rf "$work"
 }
 
-# Starts a blank simulated Uno and maps its line as PORT (com7, ...); its
-# line's path lands in uno_line.
+trap uno_cleanup EXIT
+fail() { echo "FAILED: $*"; exit 1; }
+
+# Starts a blank simulated Uno and, under Wine, maps its line as PORT
+# (com7, ...); its line's path lands in uno_line.
 start_uno() {
   local port=$1 out="$work/sim-$1.out" line="" _
   "$sim" --bootloader "$boot" "${sim_options[@]}" >"$out" 2>"$work/sim-$port.err" &
@@ -37,8 +44,10 @@ start_uno() {
     sleep 0.1
   done
   [[ -n "$line" ]] || { echo "the simulated Uno for $port gave no line"; cat "$work/sim-$port.err"; return 1; }
-  ln -sfn "$line" "$prefix/dosdevices/$port"
-  uno_ports+=("$port")
+  if [[ -n "$prefix" ]]; then
+    ln -sfn "$line" "$prefix/dosdevices/$port"
+    uno_ports+=("$port")
+  fi
   uno_line=$line
 }
 
@@ -58,4 +67,16 @@ verify_uno() {
     return 1
   fi
   echo "avrdude read the firmware back from $line"
+}
+
+# The README's first fenced block in LANGUAGE (sh, bat) that holds TEXT.
+readme_block() {
+  python3 - "$here/README.md" "$1" "$2" <<'PY'
+import re, sys
+readme, language, text = sys.argv[1:]
+for block in re.findall(r"^```" + re.escape(language) + r"\n(.*?)^```$", open(readme).read(), re.M | re.S):
+    if text in block:
+        sys.stdout.write(block)
+        break
+PY
 }
