@@ -10,6 +10,7 @@
 
 #include "command_line_tail.h"
 #include "handle_stream.h"
+#include "unique_handle.h"
 
 namespace brindel::win32 {
 namespace {
@@ -44,25 +45,26 @@ std::string ReadAll(HANDLE readEnd) {
 }
 
 TEST(HandleStreamBuf, GivesWholeLinesWithCrLfAsTheyAreWritten) {
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, nullptr, 1 << 16));
+  HANDLE readHandle = nullptr;
+  HANDLE writeHandle = nullptr;
+  ASSERT_TRUE(::CreatePipe(&readHandle, &writeHandle, nullptr, 1 << 16));
+  const UniqueHandle readEnd(readHandle);
+  UniqueHandle writeEnd(writeHandle);
   {
-    HandleStreamBuf buffer(writeEnd);
+    HandleStreamBuf buffer(writeEnd.get());
     std::ostream out(&buffer);
     out << "Writing 0 of 2432 bytes\n";
     // A whole line is out at once, without a flush: a script sees progress as it happens.
     DWORD waiting = 0;
-    ASSERT_TRUE(::PeekNamedPipe(readEnd, nullptr, 0, nullptr, &waiting, nullptr));
+    ASSERT_TRUE(::PeekNamedPipe(readEnd.get(), nullptr, 0, nullptr, &waiting, nullptr));
     EXPECT_EQ(waiting, 25u);
     out << "Sch\xC3\xBCler";  // UTF-8, as it came
-    ASSERT_TRUE(::PeekNamedPipe(readEnd, nullptr, 0, nullptr, &waiting, nullptr));
+    ASSERT_TRUE(::PeekNamedPipe(readEnd.get(), nullptr, 0, nullptr, &waiting, nullptr));
     EXPECT_EQ(waiting, 25u) << "half a line went out";
     out << std::flush << " done\n";
   }
-  ::CloseHandle(writeEnd);
-  EXPECT_EQ(ReadAll(readEnd), "Writing 0 of 2432 bytes\r\nSch\xC3\xBCler done\r\n");
-  ::CloseHandle(readEnd);
+  writeEnd.reset();
+  EXPECT_EQ(ReadAll(readEnd.get()), "Writing 0 of 2432 bytes\r\nSch\xC3\xBCler done\r\n");
 }
 
 TEST(HandleStreamBuf, FailsTheStreamWhenTheHandleIsNone) {

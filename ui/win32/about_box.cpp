@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "gdi_handles.h"
 #include "template_words.h"
 #include "wide_text.h"
 
@@ -45,10 +46,11 @@ std::wstring WindowText(HWND window) {
 int WrappedHeight(HWND control, int width) {
   const std::wstring text = WindowText(control);
   HDC dc = ::GetDC(control);
-  const HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
   RECT rect{0, 0, width, 0};
-  ::DrawTextW(dc, text.c_str(), -1, &rect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
-  ::SelectObject(dc, old);
+  {
+    const SelectedObject font(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    ::DrawTextW(dc, text.c_str(), -1, &rect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  }
   ::ReleaseDC(control, dc);
   return rect.bottom;
 }

@@ -17,6 +17,7 @@
 #include "command_line_tail.h"
 #include "handle_stream.h"
 #include "program_path.h"
+#include "unique_handle.h"
 #include "wide_text.h"
 
 namespace {
@@ -53,8 +54,8 @@ class ConsoleStart : public brindel::StartHost {
                 << "): the window is that program, beside this one.\n";
       return brindel::kExitFailure;
     }
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    const brindel::win32::UniqueHandle thread(process.hThread);
+    const brindel::win32::UniqueHandle running(process.hProcess);
     return 0;
   }
 };

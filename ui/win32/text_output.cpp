@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "handle_text.h"
+#include "unique_handle.h"
 #include "wide_text.h"
 
 namespace brindel::win32 {
@@ -14,11 +15,11 @@ void ShowText(const std::string& text, TextStream stream, const char* caption) {
 
   if (::AttachConsole(ATTACH_PARENT_PROCESS)) {
     // Read access too: a console handle is only told from a file with it.
-    HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
+    const UniqueHandle console = FileHandle(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                          0, nullptr));
     // The prompt came back when the program started: begin on a fresh line.
-    const bool written = WriteToHandle(console, WithCrLf("\n" + text));
-    if (console != INVALID_HANDLE_VALUE) ::CloseHandle(console);
+    const bool written = WriteToHandle(console.get(), WithCrLf("\n" + text));
     ::FreeConsole();
     if (written) return;
   }
