@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Brindel for 64-bit Windows and tests it under Wine:
-# build-windows/brindel.exe, its installer and zip (each with the board
+# build-windows/brindel.exe with its console companion brindel.com, its installer and zip (each with the board
 # firmware, built by avr-gcc beside the Windows compiler, LICENSE.txt and
 # README.txt) with their SHA256SUMS,
 # then every Windows test (the core's, the window's under Xvfb, the installer's).
@@ -40,11 +40,11 @@ fi
 # The sums a user checks the downloads against (README, "Checking a download").
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 (cd "$build" && sha256sum "brindel-$version-setup.exe" "brindel-$version-win64.zip" >SHA256SUMS)
-# The zip holds the program, the firmware, the licence and the README, and
-# nothing else.
+# The zip holds the program and its console companion, the firmware, the
+# licence and the README, and nothing else.
 members=$(python3 -c 'import sys, zipfile; print(" ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' \
   "$build/brindel-$version-win64.zip")
-[[ $members == "LICENSE.txt README.txt brindel-board.hex brindel.exe" ]] ||
+[[ $members == "LICENSE.txt README.txt brindel-board.hex brindel.com brindel.exe" ]] ||
   { echo "windows.sh: the zip holds: $members" >&2; exit 1; }
 [[ "${1:-}" == "--no-tests" || "${1:-}" == "--packages" ]] && exit 0
 

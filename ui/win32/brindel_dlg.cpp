@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "about_box.h"
 #include "box_while_disabled.h"
 #include "data_exchange.h"
 #include "dialog_template.h"
@@ -17,6 +18,7 @@
 #include "port_combo.h"
 #include "port_list.h"
 #include "program_board_dlg.h"
+#include "program_path.h"
 #include "programmer_job.h"
 #include "wide_text.h"
 #include "window_menu.h"
@@ -54,16 +56,8 @@ LRESULT CALLBACK FilterKeys(int code, WPARAM wParam, LPARAM lParam) {
 
 // Where the folder of this program is: an install keeps the firmware beside it.
 std::string ProgramFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
+  std::wstring path = ProgramPath();
+  if (path.empty()) return {};
   path.resize(path.find_last_of(L'\\') + 1);
   return Narrow(path);
 }
@@ -286,8 +280,11 @@ void CBrindelDlg::OnProgramBoard() {
 
 void CBrindelDlg::OnAbout() {
   const std::string folder = ProgramFolder();
-  ::MessageBoxW(m_hWnd, Widen(AboutText(folder.empty() ? "the folder Brindel is installed in" : folder)).c_str(),
-                Widen(kAboutCaption).c_str(), MB_OK | MB_ICONINFORMATION);
+  // The folder goes on its own line, which never breaks (a message box broke
+  // it at "C:").
+  std::string words = AboutText("");
+  while (!words.empty() && words.back() == ' ') words.pop_back();
+  ShowAboutBox(m_hWnd, kAboutCaption, words, folder.empty() ? "the folder Brindel is installed in" : folder);
 }
 
 void CBrindelDlg::NamePictures() {

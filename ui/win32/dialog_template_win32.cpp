@@ -2,14 +2,14 @@
 
 #include <commctrl.h>
 
+#include "template_words.h"
 #include "wide_text.h"
 
 namespace brindel::win32 {
 namespace {
 
-// Predefined window classes, named by their atoms in a template.
-constexpr WORD kButtonAtom = 0x0080;
-constexpr WORD kStaticAtom = 0x0082;
+// Predefined window classes, named by their atoms in a template (the
+// button's and the static's in template_words.h).
 constexpr WORD kComboBoxAtom = 0x0085;
 constexpr WORD kOrdinalMark = 0xFFFF;
 

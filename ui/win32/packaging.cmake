@@ -1,5 +1,6 @@
 # brindel.exe's packages, both at the top of the build tree: an NSIS installer
-# (64-bit, so "Target amd64-unicode") and a zip, each holding the program, the
+# (64-bit, so "Target amd64-unicode") and a zip, each holding the program and
+# its console companion brindel.com (for command prompts and scripts), the
 # board firmware brindel-board.hex (for avrdude) beside it, the GPL as
 # LICENSE.txt and a short README.txt, both with Windows line ends for Notepad.
 # Both come out byte for byte the same from the same source: no file times in
@@ -8,6 +9,7 @@ find_program(BRINDEL_MAKENSIS makensis)
 find_package(Python3 COMPONENTS Interpreter)
 
 set(BRINDEL_EXE $<TARGET_FILE:brindel>)
+set(BRINDEL_COM $<TARGET_FILE:brindel_console>)
 set(BRINDEL_INSTALLER ${CMAKE_BINARY_DIR}/brindel-${PROJECT_VERSION}-setup.exe)
 set(BRINDEL_ZIP ${CMAKE_BINARY_DIR}/brindel-${PROJECT_VERSION}-win64.zip)
 
@@ -37,11 +39,11 @@ set(brindel_packages)
 if(Python3_Interpreter_FOUND)
   add_custom_command(OUTPUT ${BRINDEL_ZIP}
     COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${BRINDEL_SOURCE_DATE_EPOCH}
-            ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/write_zip.py ${BRINDEL_ZIP} ${BRINDEL_EXE}
+            ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/write_zip.py ${BRINDEL_ZIP} ${BRINDEL_EXE} ${BRINDEL_COM}
             ${BRINDEL_FIRMWARE_HEX} ${BRINDEL_LICENSE_TXT} ${BRINDEL_README_TXT}
-    DEPENDS brindel ${BRINDEL_FIRMWARE_HEX} ${BRINDEL_LICENSE_TXT} ${BRINDEL_README_TXT}
+    DEPENDS brindel brindel_console ${BRINDEL_FIRMWARE_HEX} ${BRINDEL_LICENSE_TXT} ${BRINDEL_README_TXT}
             ${PROJECT_SOURCE_DIR}/cmake/write_zip.py ${_brindel_epoch_file}
-    COMMENT "Zipping brindel.exe, brindel-board.hex, LICENSE.txt and README.txt"
+    COMMENT "Zipping brindel.exe, brindel.com, brindel-board.hex, LICENSE.txt and README.txt"
     VERBATIM)
   list(APPEND brindel_packages ${BRINDEL_ZIP})
 else()
@@ -51,7 +53,7 @@ endif()
 if(BRINDEL_MAKENSIS)
   add_custom_command(OUTPUT ${BRINDEL_INSTALLER}
     COMMAND ${BRINDEL_MAKENSIS} -V2 -NOCD -INPUTCHARSET UTF8 ${CMAKE_CURRENT_BINARY_DIR}/installer.nsi
-    DEPENDS brindel ${CMAKE_CURRENT_BINARY_DIR}/installer.nsi ${BRINDEL_RES_DIR}/brindel.ico
+    DEPENDS brindel brindel_console ${CMAKE_CURRENT_BINARY_DIR}/installer.nsi ${BRINDEL_RES_DIR}/brindel.ico
             ${PROJECT_SOURCE_DIR}/LICENSE ${BRINDEL_FIRMWARE_HEX} ${BRINDEL_LICENSE_TXT} ${BRINDEL_README_TXT}
     COMMENT "Building the installer with NSIS")
   list(APPEND brindel_packages ${BRINDEL_INSTALLER})

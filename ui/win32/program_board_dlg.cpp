@@ -6,51 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "template_words.h"
 #include "wide_text.h"
 
 namespace brindel::win32 {
 namespace {
 
 constexpr UINT_PTR kStepTimerId = 1;
-constexpr WORD kButtonAtom = 0x0080;
-constexpr WORD kStaticAtom = 0x0082;
-
-// The dialog's template in memory: DLGTEMPLATE and its items, in dialog units.
-class TemplateWords {
- public:
-  void Dword(DWORD value) {
-    Word(LOWORD(value));
-    Word(HIWORD(value));
-  }
-  void Word(WORD value) { m_words.push_back(value); }
-  void Text(std::string_view utf8) {
-    for (const wchar_t c : platform::Widen(utf8)) Word(static_cast<WORD>(c));
-    Word(0);
-  }
-  void Align() {
-    if (m_words.size() % 2 != 0) Word(0);
-  }
-  void Item(DWORD style, short x, short y, short cx, short cy, WORD id, WORD atom, std::string_view className,
-            std::string_view text) {
-    Align();
-    Dword(WS_CHILD | WS_VISIBLE | style);
-    Dword(0);
-    for (const short v : {x, y, cx, cy}) Word(static_cast<WORD>(v));
-    Word(id);
-    if (atom != 0) {
-      Word(0xFFFF);
-      Word(atom);
-    } else {
-      Text(className);
-    }
-    Text(text);
-    Word(0);  // no creation data
-  }
-  [[nodiscard]] const DLGTEMPLATE* Data() const { return reinterpret_cast<const DLGTEMPLATE*>(m_words.data()); }
-
- private:
-  std::vector<WORD> m_words;
-};
 
 TemplateWords ProgressTemplate(bool alone) {
   TemplateWords t;

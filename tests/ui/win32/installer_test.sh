@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The installer under Wine, in both of its modes (/AllUsers, /CurrentUser):
-# a silent install puts brindel.exe, the board firmware, LICENSE.txt,
+# a silent install puts brindel.exe and brindel.com, the board firmware, LICENSE.txt,
 # README.txt and the uninstaller in the mode's folder, two Start-menu entries
 # that start Brindel in the user's Documents folder (none to uninstall:
 # Settings > Apps does that), and an Apps entry with the AppStream file's
@@ -10,8 +10,9 @@
 # over a running Brindel (exit code 4), each leaving the installed program as
 # it was. Both registered uninstall commands, run as Settings > Apps runs
 # them, end with the uninstall's own exit code: 4 while Brindel runs, 0 only
-# once Brindel is gone. The uninstaller takes away everything but the user's
-# own files, and after a restart nothing of it is left in %TEMP%. Installer
+# once Brindel is gone: the folder too, or, when the user's own files keep
+# it, the quiet one names them. The uninstaller takes away everything but the
+# user's own files, and after a restart nothing of it is left in %TEMP%. Installer
 # and uninstaller declare DPI awareness. A copy installed the other way is
 # removed by a silent install, which says so, and after asking by an
 # interactive one; answered No, both stay.
@@ -23,7 +24,9 @@ probe_exe=$(realpath "$3")
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 # Wine names Unix files in the locale's character set: a UTF-8 one, whatever
 # the caller's is, so that Windows names in any alphabet have Unix names.
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+# No menu builder: the Start-menu entries stay in the prefix, not in the
+# home folder's menus.
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8
 # Installers are window programs: a session of our own, on our display.
 [[ -n "${DISPLAY:-}" ]] || { echo "installer_test.sh: DISPLAY is not set (run it under xvfb-run -a)" >&2; exit 2; }
 command -v lnkinfo >/dev/null || { echo "installer_test.sh: lnkinfo missing (Debian package liblnk-utils)" >&2; exit 2; }
@@ -141,7 +144,7 @@ check_mode() {
     || fail "no board firmware brindel-board.hex in $install_dir"
   local files
   files=$(cd "$install_dir" && ls)
-  [[ $files == $'LICENSE.txt\nREADME.txt\nbrindel-board.hex\nbrindel.exe\nuninstall.exe' ]] \
+  [[ $files == $'LICENSE.txt\nREADME.txt\nbrindel-board.hex\nbrindel.com\nbrindel.exe\nuninstall.exe' ]] \
     || fail "installed: ${files//$'\n'/, }"
   check_texts "$install_dir"
   [[ $(probe manifest "$install_win\\uninstall.exe") == *dpiAware=true* ]] || fail "the uninstaller declares no DPI awareness"
@@ -180,6 +183,8 @@ check_mode() {
   local said
   said=$(quiet wine "$install_win\\brindel.exe" --version)
   [[ $said == "brindel $version" ]] || fail "installed program said '$said'"
+  said=$(quiet wine "$install_win\\brindel.com" --version)
+  [[ $said == "brindel $version" ]] || fail "installed brindel.com said '$said'"
 
   echo "== $mode: upgrade, downgrade, running =="
   set_version "$key" 0.9
@@ -249,6 +254,14 @@ check_mode() {
   [[ -f "$install_dir/brindel.exe" && -f "$install_dir/uninstall.exe" ]] && wine reg query "$key" </dev/null >/dev/null 2>&1 \
     || fail "an uninstall that gave up removed something"
 
+  echo "== $mode: uninstall, the folder gone on return =="
+  # Nothing of the user's in the folder: when the quiet command returns, the
+  # folder is gone, and it said nothing but its exit code.
+  said=$(probe run "${key%%\\*}" QuietUninstallString)
+  [[ ! -e "$install_dir" ]] || fail "the folder was still there when the uninstall returned: $(cd "$install_dir" && ls | paste -sd ' ')"
+  [[ $said == exit=0 ]] || fail "the quiet uninstall said '${said//$'\n'/; }', not exit=0"
+  [[ $(run_setup /S "/$mode") == 0 ]] || fail "installing again failed"
+
   echo "== $mode: uninstall =="
   # The user's own file in the program's folder stays; all else goes. For
   # all users through the dialog (UninstallString), for one user silently.
@@ -260,17 +273,17 @@ check_mode() {
     wait_until finished "$out" || fail "UninstallString did not end"
     [[ $(exit_line "$out") == exit=0 ]] || fail "UninstallString gave '$(cat "$out")', not exit=0"
   else
-    [[ $(probe run "${key%%\\*}" QuietUninstallString) == exit=0 ]] || fail "QuietUninstallString did not give exit=0"
+    said=$(probe run "${key%%\\*}" QuietUninstallString)
+    [[ $said == "Kept $install_win: it holds what Brindel did not put there (Kandrel.ini)."$'\nexit=0' ]] \
+      || fail "QuietUninstallString said '${said//$'\n'/; }', not what it kept and exit=0"
   fi
-  # Reported only once done: the registered process holds its own file,
-  # which goes right after it ends.
+  # Reported only once done: the registered process has moved its own file
+  # out of the folder before it returns.
   local gone
   gone=$(cd "$install_dir" && ls)
-  [[ $gone == $'Kandrel.ini\nuninstall.exe' || $gone == Kandrel.ini ]] || fail "left when the uninstall said done: ${gone//$'\n'/, }"
+  [[ $gone == Kandrel.ini ]] || fail "left when the uninstall said done: ${gone//$'\n'/, }"
   ! wine reg query "$key" </dev/null >/dev/null 2>&1 || fail "the Apps entry was still there when the uninstall said done"
   [[ ! -e "$menu_dir" ]] || fail "the Start-menu entries were still there when the uninstall said done"
-  uninstalled() { [[ ! -e "$install_dir/uninstall.exe" ]]; }
-  wait_until uninstalled || fail "uninstall.exe stayed"
   local left
   # Until the next start, the uninstaller's copies may lie in %TEMP%.
   left=$(comm -13 <(echo "$before") <(snapshot) | grep -v '/Temp/\(~nsu\|ns\)[^/]*\.tmp' | grep -vx "$user_programs" || true)

@@ -12,6 +12,7 @@
 
 #include "dib32.h"
 #include "resource_ids.h"
+#include "wide_text.h"
 
 namespace brindel {
 namespace {
@@ -165,13 +166,14 @@ std::wstring VersionString(const std::vector<char>& block, const wchar_t* name) 
   return static_cast<const wchar_t*>(value);
 }
 
-TEST(ResourcesTest, VersionBlockSays1001AndBrindel) {
-  std::array<wchar_t, MAX_PATH> self{};
-  ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
-  const DWORD size = ::GetFileVersionInfoSizeW(self.data(), nullptr);
+// The version block of the program at path: 1.0.0.1 and Brindel's, under its
+// own description and file name.
+void ExpectVersionBlock(const wchar_t* path, const wchar_t* description, const wchar_t* fileName) {
+  SCOPED_TRACE(::testing::Message() << "in " << platform::Narrow(path));
+  const DWORD size = ::GetFileVersionInfoSizeW(path, nullptr);
   ASSERT_GT(size, 0u);
   std::vector<char> block(size);
-  ASSERT_TRUE(::GetFileVersionInfoW(self.data(), 0, size, block.data()));
+  ASSERT_TRUE(::GetFileVersionInfoW(path, 0, size, block.data()));
 
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
@@ -181,12 +183,25 @@ TEST(ResourcesTest, VersionBlockSays1001AndBrindel) {
   EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
   EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
 
-  EXPECT_EQ(VersionString(block, L"FileDescription"), L"Brindel");
+  EXPECT_EQ(VersionString(block, L"FileDescription"), description);
   EXPECT_EQ(VersionString(block, L"ProductName"), L"Brindel");
-  EXPECT_EQ(VersionString(block, L"OriginalFilename"), L"Brindel.exe");
+  EXPECT_EQ(VersionString(block, L"OriginalFilename"), fileName);
   EXPECT_EQ(VersionString(block, L"FileVersion"), L"1.0.0.1");
   EXPECT_EQ(VersionString(block, L"CompanyName"), L"Brindel developers");
   EXPECT_EQ(VersionString(block, L"LegalCopyright"), L"Copyright \u00a9 2026 Brindel developers, GPL-3.0-or-later");
+}
+
+TEST(ResourcesTest, VersionBlockSays1001AndBrindel) {
+  std::array<wchar_t, MAX_PATH> self{};
+  ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+  ExpectVersionBlock(self.data(), L"Brindel", L"Brindel.exe");
+}
+
+// brindel.com, beside brindel.exe, says what it is in Explorer's Details.
+TEST(ResourcesTest, TheConsoleCompanionHasTheSameVersionUnderItsOwnName) {
+  std::wstring path = L"Z:" + platform::Widen(BRINDEL_CONSOLE_PROGRAM);
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  ExpectVersionBlock(path.c_str(), L"Brindel for command prompts and scripts", L"brindel.com");
 }
 
 }  // namespace

@@ -45,7 +45,11 @@
 //   window_probe progress-button presses the progress window's button
 //   window_probe question        prints the text of the box asked before programming
 //   window_probe answer ok|cancel  answers it
-//   window_probe about           prints the About box's text and closes it
+//   window_probe about           prints the About box's text, its folder line's text,
+//                                "folder_lines=<n>" (how many lines the folder's box
+//                                holds in its font: 1 when it cannot break) and
+//                                "folder_whole=<0|1>" (the whole path fits, so no
+//                                ellipsis is drawn), and closes it
 //   window_probe watch MS        for MS milliseconds, prints a line per change of what the
 //                                window shows ("at=<ms> status=<text> shown=<IDs>", once
 //                                two looks in a row agree), and
@@ -606,11 +610,45 @@ int Question(const std::string& answer) {
   return 0;
 }
 
+// How the About box draws its folder line: the lines its box holds in its
+// font, and whether the whole path fits its width.
+struct FolderLine {
+  int lines = 0;
+  bool whole = false;
+};
+FolderLine MeasureFolderLine(HWND control) {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+  HDC dc = ::GetDC(control);
+  const HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(dc, &metrics);
+  SIZE extent{};
+  ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+  RECT client{};
+  ::GetClientRect(control, &client);
+  const LONG style = ::GetWindowLongW(control, GWL_STYLE);
+  // A static with an ellipsis style draws one line whatever its height;
+  // any other breaks its text into as many lines as it needs at its width.
+  int lines = 1;
+  if ((style & SS_ELLIPSISMASK) == 0) {
+    RECT wrapped{0, 0, client.right, 0};
+    ::DrawTextW(dc, text.c_str(), -1, &wrapped, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    lines = static_cast<int>(wrapped.bottom / std::max<LONG>(1, metrics.tmHeight));
+  }
+  ::SelectObject(dc, old);
+  ::ReleaseDC(control, dc);
+  return {lines, extent.cx <= client.right};
+}
+
 int About() {
   HWND box = FindDialogWith(L"About Brindel", kBoxTextId);
   if (box == nullptr) return 1;
-  std::printf("text=%s\nowner=%d\n", OneLine(ControlText(box, kBoxTextId)).c_str(),
-              ::GetWindow(box, GW_OWNER) == FindBrindel() ? 1 : 0);
+  constexpr int kFolderId = 1001;
+  const FolderLine folder = MeasureFolderLine(::GetDlgItem(box, kFolderId));
+  std::printf("text=%s\nowner=%d\nfolder=%s\nfolder_lines=%d\nfolder_whole=%d\n",
+              OneLine(ControlText(box, kBoxTextId)).c_str(), ::GetWindow(box, GW_OWNER) == FindBrindel() ? 1 : 0,
+              ControlText(box, kFolderId).c_str(), folder.lines, folder.whole ? 1 : 0);
   ::PostMessageW(box, WM_COMMAND, IDOK, 0);
   return 0;
 }

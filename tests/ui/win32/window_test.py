@@ -865,7 +865,10 @@ def case_menu_and_keys(ctx):
     about = wait_for_fields(ctx, "about", lambda f: True, what="the About box")
     check(about["text"].startswith("Brindel 1.0.0.1|"), "About reads %r" % about["text"])
     check("GPL-3.0-or-later" in about["text"] and "README" in about["text"], "About reads %r" % about["text"])
-    check("\\" in about["text"], "About names no folder: %r" % about["text"])
+    # The folder on a line of its own that cannot break, whole at this length.
+    check(about["folder"].endswith("\\") and ":\\" in about["folder"], "About names no folder: %r" % about)
+    check(about["folder_lines"] == "1", "About's folder may break over %s lines" % about["folder_lines"])
+    check(about["folder_whole"] == "1", "About's folder %r does not fit its line" % about["folder"])
     check(about["owner"] == "1", "the About box is not owned by the window")
 
     ctx.window.call("key", "esc")
@@ -959,6 +962,45 @@ def case_program_board_alone(ctx):
     check(status != 0, "a failed programming ended with status 0")
 
 
+def case_about_long_folder(ctx):
+    """Installed in a folder far wider than the About box, the program still
+    names it on one line that cannot break: its middle gives way to an
+    ellipsis, and the control's text is the whole path."""
+    folder = os.path.join(ctx.workdir, "Brindel for the physics lab of the secondary school",
+                          "another folder with a long name", "and one more")
+    os.makedirs(folder)
+    exe = os.path.join(folder, "brindel.exe")
+    shutil.copy(ctx.args.exe, exe)
+    program = ctx.wine.start(exe, [], ctx.workdir)
+    ctx.window.program = program
+    ctx.window.wait()
+    open_menu(ctx, "right click")
+    ctx.window.call("menu-pick", str(MENU_ABOUT))
+    about = wait_for_fields(ctx, "about", lambda f: True, what="the About box")
+    check(about["folder"].endswith("\\and one more\\") and about["folder"].startswith("Z:\\"),
+          "About names %r" % about["folder"])
+    check(about["folder_lines"] == "1", "About's long folder may break over %s lines" % about["folder_lines"])
+    check(about["folder_whole"] == "0", "the long folder fits the About box: the case tests nothing")
+    ctx.window.call("key", "esc")
+    check(wait_exit(program) == 0, "Esc did not end the program with status 0")
+
+
+def case_console_companion(ctx):
+    """brindel.com, which a prompt runs for "brindel", hands the window to
+    brindel.exe beside it with the arguments as typed, and returns 0 at once,
+    as typing brindel.exe does: "brindel --demo" opens the demo's window,
+    which is still up once the prompt is back."""
+    companion = ctx.wine.start(os.path.join(os.path.dirname(ctx.args.exe), "brindel.com"), ["--demo"], ctx.workdir)
+    check(wait_exit(companion, timeout=20) == 0, "brindel.com --demo did not end with status 0")
+    caption = ctx.window.wait()["caption"]
+    check(caption == "Brindel \u2014 demo board", "the window brindel.com opened has the caption %r" % caption)
+    ctx.window.call("key", "enter")
+    end = time.monotonic() + 10
+    while ctx.wine.run(ctx.args.probe, ["state"])[0] == 0:
+        check(time.monotonic() < end, "Enter did not close the window brindel.com opened")
+        time.sleep(0.2)
+
+
 CASES = {
     "start_state": case_start_state,
     "polling": case_polling,
@@ -975,6 +1017,8 @@ CASES = {
     "scaled": case_scaled,
     "status_line": case_status_line,
     "menu_and_keys": case_menu_and_keys,
+    "about_long_folder": case_about_long_folder,
+    "console_companion": case_console_companion,
     "program_board": case_program_board,
     "program_board_alone": case_program_board_alone,
 }
