@@ -19,6 +19,7 @@
 #include "dialog_builder.h"
 #include "message_box.h"
 #include "port_choices.h"
+#include "shown_on_screen.h"
 #include "target_polling.h"
 
 class QComboBox;
@@ -101,6 +102,7 @@ class CBrindelDlg : public CBDialog,
   bool OnInitDialog();
   // Right click, and the Menu key where the platform turns it into this event.
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void ConnectHandlers();
@@ -125,6 +127,9 @@ class CBrindelDlg : public CBDialog,
   QTimer m_tickTimer;  // the one window timer, kTickTimerId
   QPointer<QMenu> m_menu;  // the context menu last opened, until it is deleted
   BoardJobFactory m_jobFactory;
+  ShownIndicators m_shown;  // what the pictures and the phase show now
+  PushedMembers m_pushed;   // what the status line and the slider hold now
+  bool m_iconComplete = false;  // the icon's PNG sizes added (after the first paint)
 };
 
 }  // namespace brindel
