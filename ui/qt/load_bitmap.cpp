@@ -2,7 +2,9 @@
 
 #include <map>
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QResource>
 
 #include "dib_file.h"
@@ -153,10 +155,15 @@ void AddIconPngImages(QIcon& icon, int iconId) {
   QByteArray keep;
   for (const IconEntry& entry : ReadIconDirectory(ResourceBytes(IconResourcePath(iconId), keep))) {
     if (!entry.png) continue;
-    QImage image;
-    if (image.loadFromData(entry.image.data(), static_cast<int>(entry.image.size()), "PNG")) {
-      icon.addPixmap(QPixmap::fromImage(image));
-    }
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(entry.image.data()),
+                                               static_cast<qsizetype>(entry.image.size()));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "png");
+    // Told the format, the reader would still ask every image plugin
+    // whether it reads PNG, loading each of them; the built-in one does.
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
   }
 }
 
