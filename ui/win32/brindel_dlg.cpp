@@ -154,6 +154,8 @@ CBrindelDlg::CBrindelDlg(HWND parent)
 void CBrindelDlg::DoDataExchange(bool saveAndValidate) {
   CDataExchange dx{m_hWnd, saveAndValidate};
   ExchangeMainDialog(*this, dx);
+  // Members and controls agree now, whichever way the exchange went.
+  m_pushed.Note(m_strStatus, m_nSpeed);
 }
 
 BOOL CBrindelDlg::OnInitDialog() {
@@ -383,13 +385,20 @@ void CBrindelDlg::KillTimer(unsigned timerId) {
 
 int CBrindelDlg::GetSliderPos() { return static_cast<int>(::SendMessageW(m_sliderSpeed, TBM_GETPOS, 0, 0)); }
 
-void CBrindelDlg::PushMembersToControls() { UpdateData(false); }
+// Most ticks change neither: then the status line is not set again (each
+// WM_SETTEXT repaints it) nor the slider moved to where it is (a redraw).
+void CBrindelDlg::PushMembersToControls() {
+  if (m_pushed.Differ(m_strStatus, m_nSpeed)) UpdateData(false);
+}
 
 void CBrindelDlg::ShowIndicator(Indicator indicator, bool show) {
+  if (!m_shown.NeedsChange(indicator, show)) return;
   ::ShowWindow(GetDlgItem(PictureOf(indicator).controlId), show ? SW_SHOWNORMAL : SW_HIDE);
 }
 
-void CBrindelDlg::PhaseShown(const SignalState& state) { m_phase.Set(m_hWnd, DescribeState(state)); }
+void CBrindelDlg::PhaseShown(const SignalState& state) {
+  if (m_shown.PhaseChanged(state)) m_phase.Set(m_hWnd, DescribeState(state));
+}
 
 void CBrindelDlg::ShowMessageBox(const MessageBoxRequest& request) {
   std::string text = request.text;

@@ -17,6 +17,7 @@
 #include "message_box.h"
 #include "poll_schedule.h"
 #include "port_choices.h"
+#include "shown_on_screen.h"
 #include "target_polling.h"
 #include "timer_resolution.h"
 
@@ -115,6 +116,8 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   // The pictures' bitmaps at the window's DPI, in template order.
   std::vector<BitmapHandle> m_pictureBitmaps;
   AccessibleDescription m_phase;
+  ShownIndicators m_shown;  // what the pictures and the phase show now
+  PushedMembers m_pushed;   // what the status line and the slider hold now
   AccessibleDescription m_runHelp;
   AccessibleDescription m_stopHelp;
   bool m_bPolling = false;
