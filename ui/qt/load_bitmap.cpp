@@ -1,5 +1,6 @@
 #include "load_bitmap.h"
 
+#include <algorithm>
 #include <map>
 
 #include <QBuffer>
@@ -50,9 +51,15 @@ QImage PictureOf(const DibView& dib) {
     if (image.isNull()) return {};
     image.setColorTable(ColourTable(dib));
     const auto colours = static_cast<unsigned>(dib.PaletteSize());
+    // A full 8-bit table takes every index: the rows copy as they are.
+    const bool copyRows = dib.bitCount == 8 && colours == 256;
     for (int y = 0; y < dib.height; ++y) {
       const std::uint8_t* from = dib.Row(y);
       uchar* to = image.scanLine(y);
+      if (copyRows) {
+        std::copy_n(from, dib.width, to);
+        continue;
+      }
       for (int x = 0; x < dib.width; ++x) {
         const unsigned index = IndexAt(from, x, dib.bitCount);
         to[x] = static_cast<uchar>(index < colours ? index : 0);
