@@ -379,6 +379,20 @@ TEST_F(QuietTick, ANewCodeRepaintsOnlyThePicturesThatChange) {
   }
 }
 
+// What the pictures show is their own state, not a note of it kept aside:
+// one shown or hidden by anything else is still put right.
+TEST(QuietPictures, APictureSetBehindTheWindowsBackIsPutRight) {
+  CBrindelDlg dlg;
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  dlg.UpdateIndicators('E');  // green lamp, don't walk
+  dlg.m_picGreen->hide();
+  dlg.m_picRed->show();
+  dlg.UpdateIndicators('E');
+  EXPECT_FALSE(dlg.m_picGreen->isHidden());
+  EXPECT_TRUE(dlg.m_picRed->isHidden());
+}
+
 TEST_F(QuietTick, ANewStatusRepaintsOnlyTheStatusLine) {
   SendCode('E');
   ScreenWork work(*dlg);

@@ -280,14 +280,18 @@ void CBrindelDlg::PushMembersToControls() {
   if (m_pushed.Differ(m_strStatus, m_nSpeed)) UpdateData(false);
 }
 
+// A picture already shown or hidden as asked is left alone; its own state
+// counts, whoever set it.
 void CBrindelDlg::ShowIndicator(Indicator indicator, bool show) {
-  if (!m_shown.NeedsChange(indicator, show)) return;
-  if (QWidget* picture = GetDlgItem(PictureOf(indicator).controlId)) picture->setVisible(show);
+  QWidget* picture = GetDlgItem(PictureOf(indicator).controlId);
+  if (picture == nullptr) return;
+  if (picture->testAttribute(Qt::WA_WState_ExplicitShowHide) && picture->isHidden() != show) return;
+  picture->setVisible(show);
 }
 
 // Screen readers hear the phase once all seven are set, never a half-set one.
 void CBrindelDlg::PhaseShown(const SignalState& state) {
-  if (!m_shown.PhaseChanged(state)) return;
+  if (!m_phase.Changed(state)) return;
   const QString description = QString::fromStdString(DescribeState(state));
   if (description == accessibleDescription()) return;
   setAccessibleDescription(description);

@@ -127,7 +127,7 @@ class CBrindelDlg : public CBDialog,
   QTimer m_tickTimer;  // the one window timer, kTickTimerId
   QPointer<QMenu> m_menu;  // the context menu last opened, until it is deleted
   BoardJobFactory m_jobFactory;
-  ShownIndicators m_shown;  // what the pictures and the phase show now
+  ShownPhase m_phase;       // the phase screen readers were told
   PushedMembers m_pushed;   // what the status line and the slider hold now
   bool m_iconComplete = false;  // the icon's PNG sizes added (after the first paint)
 };

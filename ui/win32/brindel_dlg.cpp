@@ -391,13 +391,18 @@ void CBrindelDlg::PushMembersToControls() {
   if (m_pushed.Differ(m_strStatus, m_nSpeed)) UpdateData(false);
 }
 
+// A picture already shown or hidden as asked is left alone; its own style
+// bit counts, whoever set it.
 void CBrindelDlg::ShowIndicator(Indicator indicator, bool show) {
-  if (!m_shown.NeedsChange(indicator, show)) return;
-  ::ShowWindow(GetDlgItem(PictureOf(indicator).controlId), show ? SW_SHOWNORMAL : SW_HIDE);
+  HWND picture = GetDlgItem(PictureOf(indicator).controlId);
+  if (picture == nullptr) return;
+  const bool shown = (::GetWindowLongW(picture, GWL_STYLE) & WS_VISIBLE) != 0;
+  if (shown == show) return;
+  ::ShowWindow(picture, show ? SW_SHOWNORMAL : SW_HIDE);
 }
 
 void CBrindelDlg::PhaseShown(const SignalState& state) {
-  if (m_shown.PhaseChanged(state)) m_phase.Set(m_hWnd, DescribeState(state));
+  if (m_shownPhase.Changed(state)) m_phase.Set(m_hWnd, DescribeState(state));
 }
 
 void CBrindelDlg::ShowMessageBox(const MessageBoxRequest& request) {

@@ -116,7 +116,7 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   // The pictures' bitmaps at the window's DPI, in template order.
   std::vector<BitmapHandle> m_pictureBitmaps;
   AccessibleDescription m_phase;
-  ShownIndicators m_shown;  // what the pictures and the phase show now
+  ShownPhase m_shownPhase;  // the phase screen readers were told
   PushedMembers m_pushed;   // what the status line and the slider hold now
   AccessibleDescription m_runHelp;
   AccessibleDescription m_stopHelp;
