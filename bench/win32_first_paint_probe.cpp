@@ -1,35 +1,41 @@
 // Linked into each Windows start-up program: once the first dialog of the
-// program has been painted (its WM_PAINT handled), prints "painted" on the
+// program and all its controls have been painted, prints "painted" on the
 // standard output and ends the process, so start-up is "process start to
 // first frame" for brindel.exe and for the bare dialog alike. A hook on this
-// thread's window procedures sees the dialog's messages without touching it.
+// thread's message retrieval sees the dialog's first WM_PAINT; a timer set
+// then fires only once no window of the thread has anything left to paint
+// (WM_TIMER comes after WM_PAINT in the order messages are retrieved).
 #include <windows.h>
 
 namespace {
 
 HHOOK g_hook = nullptr;
+bool g_armed = false;
 
-bool IsShownDialog(HWND window) {
+bool InShownDialog(HWND window) {
+  HWND root = ::GetAncestor(window, GA_ROOT);
   wchar_t name[16] = {};
-  ::GetClassNameW(window, name, 16);
-  return ::GetAncestor(window, GA_ROOT) == window && ::IsWindowVisible(window) && lstrcmpW(name, L"#32770") == 0;
+  ::GetClassNameW(root, name, 16);
+  return root != nullptr && ::IsWindowVisible(root) && lstrcmpW(name, L"#32770") == 0;
 }
 
-LRESULT CALLBACK AfterWindowProc(int code, WPARAM wParam, LPARAM lParam) {
-  const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-  if (code == HC_ACTION && message->message == WM_PAINT && IsShownDialog(message->hwnd)) {
-    // Its children paint after it: let them, then stop.
-    ::UpdateWindow(message->hwnd);
-    ::RedrawWindow(message->hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    DWORD written = 0;
-    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), "painted\n", 8, &written, nullptr);
-    ::ExitProcess(0);
+void CALLBACK AllPainted(HWND, UINT, UINT_PTR, DWORD) {
+  DWORD written = 0;
+  ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), "painted\n", 8, &written, nullptr);
+  ::ExitProcess(0);
+}
+
+LRESULT CALLBACK OnGetMessage(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* message = reinterpret_cast<const MSG*>(lParam);
+  if (code == HC_ACTION && !g_armed && message->message == WM_PAINT && InShownDialog(message->hwnd)) {
+    g_armed = true;
+    ::SetTimer(nullptr, 0, USER_TIMER_MINIMUM, AllPainted);
   }
   return ::CallNextHookEx(g_hook, code, wParam, lParam);
 }
 
 struct InstallProbe {
-  InstallProbe() { g_hook = ::SetWindowsHookExW(WH_CALLWNDPROCRET, AfterWindowProc, nullptr, ::GetCurrentThreadId()); }
+  InstallProbe() { g_hook = ::SetWindowsHookExW(WH_GETMESSAGE, OnGetMessage, nullptr, ::GetCurrentThreadId()); }
 } g_probe;
 
 }  // namespace

@@ -173,6 +173,8 @@ BOOL CBrindelDlg::OnInitDialog() {
   m_runHelp.Set(GetDlgItem(IDC_RUN), std::string(kRunHelp));
   m_stopHelp.Set(GetDlgItem(IDC_STOP), std::string(kStopHelp));
   m_keyHook = std::make_shared<KeyHook>(this);
+  // WM_TIMER comes only once nothing is left to paint: after the first frame.
+  ::SetTimer(m_hWnd, kAfterFirstPaintTimerId, USER_TIMER_MINIMUM, nullptr);
   return TRUE;
 }
 
@@ -369,6 +371,11 @@ void CBrindelDlg::SetTimer(unsigned timerId, int periodMs) {
 }
 
 void CBrindelDlg::OnTimerMessage(unsigned timerId) {
+  if (timerId == kAfterFirstPaintTimerId) {
+    ::KillTimer(m_hWnd, timerId);
+    for (AccessibleDescription* description : {&m_phase, &m_runHelp, &m_stopHelp}) description->Start();
+    return;
+  }
   OnTimer(timerId);
   // Re-arming a timer of the same id replaces its wait; STOP during the tick
   // (a box's message loop) killed it, and then it stays killed.

@@ -115,6 +115,8 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   FontHandle m_fontDialog;  // the other controls' font once the DPI has changed
   // The pictures' bitmaps at the window's DPI, in template order.
   std::vector<BitmapHandle> m_pictureBitmaps;
+  // Once, after the first paint: the accessibility runtime starts.
+  static constexpr unsigned kAfterFirstPaintTimerId = kTickTimerId + 1;
   AccessibleDescription m_phase;
   ShownPhase m_shownPhase;  // the phase screen readers were told
   PushedMembers m_pushed;   // what the status line and the slider hold now
