@@ -67,6 +67,19 @@ plot "$results/latency.csv" using (bin(\$1)):(1.0) smooth frequency with boxes l
      "$results/latency.csv" using 1:(1.0 / n) smooth cumulative axes x1y2 with lines lw 2 lc rgb "#d08000" title "cumulative share"
 PLOT
 
+# The Windows window under Wine, when the Windows build is there
+# (scripts/windows.sh) with its start-up programs (built here on request).
+wine_md=""
+if [[ -f build-windows/CMakeCache.txt ]] && command -v wine >/dev/null; then
+  echo "== Windows start-up under Wine =="
+  cmake --build --preset windows -j"$jobs" --target win32_startup_brindel win32_startup_bare >/dev/null
+  scripts/wine-prefix.sh build-windows/wine
+  LC_ALL=C.UTF-8 python3 bench/wine_startup.py build-windows/wine "$runs" build-windows/win32_startup_brindel.exe \
+    build-windows/win32_startup_bare.exe >"$results/wine_startup.md" 2>"$results/wine_startup.log"
+  cat "$results/wine_startup.md"
+  wine_md="$results/wine_startup.md"
+fi
+
 echo "== programming the simulated Uno =="
 "$bin/program_board_bench" "${BENCH_PROGRAM_RUNS:-5}" >"$results/program.md" 2>"$results/program.log"
 cat "$results/program.md"
@@ -101,6 +114,19 @@ cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
   echo
   cat "$results/startup.md"
   echo
+  if [[ -n "$wine_md" ]]; then
+    echo "### The Windows window under Wine"
+    echo
+    echo "brindel.exe's own start (its BrindelMain) beside a bare Win32 dialog of the same size and"
+    echo "font from a template in memory, both with bench/win32_first_paint_probe.cpp, which ends"
+    echo "the process once the dialog and all its controls have painted; from spawning \`wine\` to"
+    echo "that line, one wineserver kept running for all (bench/wine_startup.py). brindel.exe starts"
+    echo "the accessibility runtime (COM, oleacc) only after its first paint."
+    echo "Command: \`bench/wine_startup.py build-windows/wine $runs ...\`"
+    echo
+    cat "$wine_md"
+    echo
+  fi
   echo "## Cost of polling"
   echo
   echo "Processor time of the whole process per tick, from the scheduler's per-thread counters"
