@@ -42,6 +42,10 @@ def main():
     server, display = start_xvfb()
     env = dict(os.environ, WINEPREFIX=os.path.realpath(prefix), WINEDEBUG="-all", DISPLAY=display,
                WINEDLLOVERRIDES="mscoree,mshtml=")
+    # A session started earlier may have no display or one that is gone:
+    # the prefix's session starts anew on ours.
+    subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL)
     keeper = subprocess.Popen(["wineserver", "-p", "-f"], env=env)
     try:
         programs = [("brindel.exe (main window)", brindel, []), ("bare Win32 dialog (floor)", bare, [])]
