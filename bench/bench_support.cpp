@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -51,6 +52,67 @@ std::size_t StatusKb(const char* key) {
 
 std::size_t ResidentKb() { return StatusKb("VmRSS:"); }
 std::size_t PeakResidentKb() { return StatusKb("VmHWM:"); }
+
+namespace {
+std::string ProcDir(pid_t pid) { return pid == 0 ? std::string("/proc/self") : "/proc/" + std::to_string(pid); }
+}  // namespace
+
+double ScheduledCpuMs(pid_t pid) {
+  std::error_code error;
+  double ns = 0;
+  for (const auto& task : std::filesystem::directory_iterator(ProcDir(pid) + "/task", error)) {
+    std::ifstream stat(task.path() / "schedstat");
+    double onCpu = 0;
+    if (stat >> onCpu) ns += onCpu;
+  }
+  return ns / 1e6;
+}
+
+std::size_t PrivateDirtyKb(pid_t pid) {
+  std::ifstream rollup(ProcDir(pid) + "/smaps_rollup");
+  std::string word;
+  while (rollup >> word) {
+    if (word == "Private_Dirty:") {
+      std::size_t kb = 0;
+      rollup >> kb;
+      return kb;
+    }
+  }
+  return 0;
+}
+
+VirtualDisplay::VirtualDisplay() {
+  // A display number no other run is likely to hold, then the next free one.
+  for (int number = 90 + static_cast<int>(::getpid() % 100); number < 400; ++number) {
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    if (::access(socket.c_str(), F_OK) == 0) continue;
+    char display[16];
+    std::snprintf(display, sizeof display, ":%d", number);
+    const char* argv[] = {"/usr/bin/Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                          "-noreset", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int spawned = ::posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return;
+    // Ready once its socket is there (up to 10 s).
+    for (int i = 0; i < 1000 && ::access(socket.c_str(), F_OK) != 0; ++i) ::usleep(10'000);
+    if (::access(socket.c_str(), F_OK) == 0) {
+      name_ = display;
+      return;
+    }
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+}
+
+VirtualDisplay::~VirtualDisplay() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  ::waitpid(pid_, nullptr, 0);
+}
 
 double Quantile(std::vector<double> values, double q) {
   if (values.empty()) return 0.0;

@@ -20,6 +20,33 @@ double ProcessorTimeMs();
 std::size_t ResidentKb();
 std::size_t PeakResidentKb();
 
+// Time on a processor of every thread of the process (this one: pid 0) so
+// far, from the scheduler's own per-thread counters (/proc/PID/task/*/schedstat,
+// nanoseconds), which are exact where getrusage and /proc/PID/stat count in
+// clock ticks of 10 ms.
+double ScheduledCpuMs(pid_t pid = 0);
+// Memory the process has written and holds for itself alone: private dirty
+// pages (/proc/PID/smaps_rollup), in kilobytes.
+std::size_t PrivateDirtyKb(pid_t pid = 0);
+
+// An X server of its own (Xvfb) for the programs that need a real display;
+// ended when this goes away.
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  [[nodiscard]] bool Ok() const { return !name_.empty(); }
+  // ":N", for DISPLAY.
+  [[nodiscard]] const std::string& Name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
 // The q-quantile (0..1) of the values, nearest rank.
 double Quantile(std::vector<double> values, double q);
 

@@ -1,6 +1,7 @@
 // Start-up: from process start to the main window shown and first painted,
 // and peak resident memory, for brindel and for a bare Qt dialog of the same
-// size (the toolkit's floor), alternating in one run, offscreen.
+// size (the toolkit's floor), alternating in one run, offscreen and then on an
+// X server of its own (Xvfb).
 // Usage: startup_bench [runs]   (default 20 of each)
 #include <cstdio>
 #include <cstdlib>
@@ -18,11 +19,12 @@ struct Sample {
   double peakKb = 0;
 };
 
-bool RunOnce(const std::vector<std::string>& command, Sample& sample, std::string& size) {
+bool RunOnce(const std::vector<std::string>& command, const std::vector<std::string>& env, Sample& sample,
+             std::string& size) {
   const std::string& program = command.front();
   Child child;
   const std::int64_t start = MonotonicNs();
-  if (!child.Start(command, {"QT_QPA_PLATFORM=offscreen"})) return false;
+  if (!child.Start(command, env)) return false;
   const std::string line = child.ReadLine(30000);
   std::size_t peakKb = 0;
   const int status = child.Wait(&peakKb);
@@ -42,10 +44,9 @@ bool RunOnce(const std::vector<std::string>& command, Sample& sample, std::strin
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::atoi(argv[1]) : 20;
+// Each program once as warm-up, then `runs` times in turn; a table with the
+// ratios to the bare dialog. False when a program failed.
+bool Measure(int runs, const std::vector<std::string>& env, const char* where) {
   const std::string dir = BENCH_DIR;
   struct Program {
     const char* name;
@@ -60,12 +61,12 @@ int main(int argc, char** argv) {
   // One warm-up each, so both find the libraries in the page cache.
   for (auto& p : programs) {
     Sample s;
-    if (!RunOnce(p.command, s, p.size)) return 1;
+    if (!RunOnce(p.command, env, s, p.size)) return false;
   }
   for (int i = 0; i < runs; ++i) {
     for (auto& p : programs) {
       Sample s;
-      if (!RunOnce(p.command, s, p.size)) return 1;
+      if (!RunOnce(p.command, env, s, p.size)) return false;
       p.ms.push_back(s.ms);
       p.kb.push_back(s.peakKb);
     }
@@ -80,8 +81,23 @@ int main(int argc, char** argv) {
   table.Row({"ratio brindel / floor", "", Fixed(timeRatio, 2), "", "", Fixed(memoryRatio, 2)});
   table.Row({"ratio brindel / dialog with text", "", Fixed(Quantile(programs[0].ms, 0.5) / Quantile(programs[2].ms, 0.5), 2),
              "", "", Fixed(Quantile(programs[0].kb, 0.5) / Quantile(programs[2].kb, 0.5), 2)});
-  std::printf("%d runs of each, alternating, QT_QPA_PLATFORM=offscreen\n\n%s", runs, table.Text().c_str());
-  std::printf("\ngoal: within 1.3x of the (bare) floor on both: time %s, memory %s\n", timeRatio <= 1.3 ? "met" : "NOT met",
+  std::printf("%d runs of each, alternating, %s\n\n%s", runs, where, table.Text().c_str());
+  std::printf("\ngoal: within 1.3x of the (bare) floor: time %s, memory %s\n\n", timeRatio <= 1.3 ? "met" : "NOT met",
               memoryRatio <= 1.3 ? "met" : "NOT met");
-  return 0;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 20;
+  if (!Measure(runs, {"QT_QPA_PLATFORM=offscreen"}, "QT_QPA_PLATFORM=offscreen")) return 1;
+  // A real X server: the window is mapped and exposed, its icon and title go
+  // to the server, as on a desktop.
+  VirtualDisplay display;
+  if (!display.Ok()) {
+    std::printf("(no Xvfb: the X server runs are left out)\n");
+    return 0;
+  }
+  return Measure(runs, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.Name()}, "on an X server of its own (Xvfb)") ? 0 : 1;
 }

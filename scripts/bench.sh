@@ -6,6 +6,8 @@
 #   BENCH_CODES=300   codes in the latency run
 #   BENCH_RUNS=20     start-ups of each program
 #   BENCH_PROGRAM_RUNS=5  programmings of a simulated Uno by each tool
+# Start-up and polling also run on an X server of their own (Xvfb), with the
+# tkinter peer (python3 with tkinter) beside the window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh bench
@@ -65,6 +67,19 @@ plot "$results/latency.csv" using (bin(\$1)):(1.0) smooth frequency with boxes l
      "$results/latency.csv" using 1:(1.0 / n) smooth cumulative axes x1y2 with lines lw 2 lc rgb "#d08000" title "cumulative share"
 PLOT
 
+# The Windows window under Wine, when the Windows build is there
+# (scripts/windows.sh) with its start-up programs (built here on request).
+wine_md=""
+if [[ -f build-windows/CMakeCache.txt ]] && command -v wine >/dev/null; then
+  echo "== Windows start-up under Wine =="
+  cmake --build --preset windows -j"$jobs" --target win32_startup_brindel win32_startup_bare >/dev/null
+  scripts/wine-prefix.sh build-windows/wine
+  LC_ALL=C.UTF-8 python3 bench/wine_startup.py build-windows/wine "$runs" build-windows/win32_startup_brindel.exe \
+    build-windows/win32_startup_bare.exe >"$results/wine_startup.md" 2>"$results/wine_startup.log"
+  cat "$results/wine_startup.md"
+  wine_md="$results/wine_startup.md"
+fi
+
 echo "== programming the simulated Uno =="
 "$bin/program_board_bench" "${BENCH_PROGRAM_RUNS:-5}" >"$results/program.md" 2>"$results/program.log"
 cat "$results/program.md"
@@ -89,20 +104,43 @@ cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
   echo "which takes the time once the first paint of the dialog has finished and ends the process."
   echo "startup_brindel is brindel's own main() (BrindelMain) with the probe linked in. The third"
   echo "row is the same bare dialog with one label and one button: any window with text pays the"
-  echo "toolkit's font set-up (fontconfig, FreeType), which a profile (perf record, by shared"
-  echo "object) shows as the main part of the gap between brindel and the bare floor."
+  echo "toolkit's font set-up (fontconfig, FreeType). Each set runs twice: offscreen, and on an X"
+  echo "server of its own (Xvfb), where the window is mapped and its icon and title go to the server."
+  echo "Brindel's own share before the first paint: its pictures read at their own depth straight"
+  echo "from the program's uncompressed resources (no image plugin, no inflating, no conversion),"
+  echo "the icon's bitmaps read the same way (its PNG size after the first paint), no font database"
+  echo "look-up for the font stand-ins."
   echo "Command: \`build-bench/bench/startup_bench $runs\`"
   echo
   cat "$results/startup.md"
   echo
+  if [[ -n "$wine_md" ]]; then
+    echo "### The Windows window under Wine"
+    echo
+    echo "brindel.exe's own start (its BrindelMain) beside a bare Win32 dialog of the same size and"
+    echo "font from a template in memory, both with bench/win32_first_paint_probe.cpp, which ends"
+    echo "the process once the dialog and all its controls have painted; from spawning \`wine\` to"
+    echo "that line, one wineserver kept running for all (bench/wine_startup.py). brindel.exe starts"
+    echo "the accessibility runtime (COM, oleacc) only after its first paint."
+    echo "Command: \`bench/wine_startup.py build-windows/wine $runs ...\`"
+    echo
+    cat "$wine_md"
+    echo
+  fi
   echo "## Cost of polling"
   echo
-  echo "Processor time (user + system, getrusage) of the whole process per tick, with the window"
-  echo "shown offscreen and RUN pressed, against brindel-target in its own process: answering"
-  echo "every speed byte, or silent (\`--stop-after 0\`). The floor is a bare Qt dialog of the same"
-  echo "size whose 100 ms timer makes only the system calls of a tick (poll up to 20 ms, read one"
-  echo "byte, write one back) on the same kind of line. The four runs go side by side. Processor"
-  echo "time leaves out the read's wait by itself."
+  echo "Processor time of the whole process per tick, from the scheduler's per-thread counters"
+  echo "(/proc/PID/task/*/schedstat, exact to the nanosecond; getrusage beside it), with the window"
+  echo "shown and RUN pressed, against brindel-target in its own process: answering every speed"
+  echo "byte, or silent (\`--stop-after 0\`). Two floors: a bare Qt dialog of the same size whose"
+  echo "100 ms timer makes only the system calls of a tick (poll up to 20 ms, read one byte, write"
+  echo "one back), offscreen; and on an X server of its own (Xvfb) the floor window: the same"
+  echo "controls and pictures built from the same template, the same exchange, showing or hiding"
+  echo "only the pictures whose state a new code changes (bench/polling_bench.cpp, WorkerLamps)."
+  echo "Beside them on the X server the reference peer: the same job written the plain way in"
+  echo "Python with tkinter (bench/peer_tk.py), which sets every lamp and the status on each tick."
+  echo "Private dirty memory (/proc/PID/smaps_rollup) is taken 10 s after each program started."
+  echo "All runs go side by side, so each ratio compares programs that saw the same machine."
   echo "Command: \`build-bench/bench/polling_bench $ticks\`"
   echo
   cat "$results/polling.md"

@@ -21,7 +21,8 @@ case "${1:-run}" in
   run) wanted=("${build[@]}" "${firmware[@]}") ;;
   test) wanted=("${build[@]}" libgtest-dev clang libclang-rt-14-dev "${packaging[@]}" "${reproducible[@]}") ;;
   package) wanted=("${build[@]}" "${firmware[@]}" "${packaging[@]}") ;;
-  bench) wanted=("${build[@]}" "${firmware[@]}" git libgtest-dev libbenchmark-dev valgrind xvfb xauth imagemagick gnuplot-nox) ;;
+  bench) wanted=("${build[@]}" "${firmware[@]}" git libgtest-dev libbenchmark-dev valgrind xvfb xauth imagemagick gnuplot-nox
+                 python3-tk) ;;
   # The Windows cross-build, its installer, and its tests under Wine and Xvfb
   # (lnkinfo reads the installed Start-menu entries).
   windows) wanted=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine nsis

@@ -1,6 +1,10 @@
 // The window end to end against a pseudo-terminal standing in for the board:
 // clicks on RUN and STOP, codes from the board, speed bytes back, the status
 // line, the failure box of a port that will not open, and closing by key.
+// Quiet ticks: a tick that brings nothing new (no byte, or the code already
+// shown) paints, shows and hides nothing; a new code or status repaints only
+// the rectangles of what changed, and the screen then holds the window as a
+// full repaint draws it, pixel for pixel.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,7 +17,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QTextDocument>
@@ -270,6 +276,137 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseKeyCase{"EscapeOnSlider", Qt::Key_Escape, IDC_SPEED, QDialog::Rejected},
                       CloseKeyCase{"EscapeOnStop", Qt::Key_Escape, IDC_STOP, QDialog::Rejected}),
     [](const ::testing::TestParamInfo<CloseKeyCase>& info) { return std::string(info.param.name); });
+
+// Every paint, show and hide of the window or a control in it, in the
+// window's coordinates.
+class ScreenWork : public QObject {
+ public:
+  explicit ScreenWork(QWidget& window) : window_(window) { QApplication::instance()->installEventFilter(this); }
+  ~ScreenWork() override { QApplication::instance()->removeEventFilter(this); }
+  ScreenWork(const ScreenWork&) = delete;
+  ScreenWork& operator=(const ScreenWork&) = delete;
+
+  QRegion painted;
+  int showsAndHides = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != &window_) return false;
+    if (event->type() == QEvent::Paint) {
+      const QRegion region = static_cast<QPaintEvent*>(event)->region();
+      painted += region.translated(widget->mapTo(&window_, QPoint(0, 0)));
+    } else if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+      ++showsAndHides;
+    }
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+};
+
+// Quiet ticks: RUN pressed and answered, then codes whose answers are awaited
+// with the repaints they cause.
+class QuietTick : public BrindelDlgLink {
+ protected:
+  void SetUp() override {
+    BrindelDlgLink::SetUp();
+    Click(IDC_RUN);
+    ASSERT_EQ(Received(), Bytes{50}) << "RUN sent no speed";
+  }
+
+  // Sends a code, waits for the speed byte that answers it, then lets the
+  // repaints it caused happen.
+  void SendCode(char code) {
+    peer.Send(code);
+    ASSERT_EQ(Received(), Bytes{50}) << "answer to " << code;
+    Settle();
+  }
+  // Two ticks' time with the event loop running.
+  static void Settle() { QTest::qWait(2 * kTickPeriodMs + 20); }
+
+  // The rectangles of the pictures whose shown state differs from `before`.
+  QRegion ChangedPictures(const std::vector<bool>& before) const {
+    QRegion changed;
+    for (std::size_t i = 0; i < kIndicators.size(); ++i) {
+      QWidget* picture = dlg->GetDlgItem(kIndicators[i].controlId);
+      if (picture->isHidden() != before[i]) changed += picture->geometry();
+    }
+    return changed;
+  }
+  std::vector<bool> HiddenNow() const {
+    std::vector<bool> hidden;
+    for (const IndicatorInfo& indicator : kIndicators) hidden.push_back(dlg->GetDlgItem(indicator.controlId)->isHidden());
+    return hidden;
+  }
+  // What the screen holds now against a full repaint of the window.
+  void ExpectScreenIsAFullRepaint(const char* when) const {
+    const QImage screen = dlg->screen()->grabWindow(dlg->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage full = test::Grab(*dlg);
+    ASSERT_EQ(screen.size(), full.size()) << when;
+    EXPECT_TRUE(screen == full) << when << ": the screen differs from a full repaint";
+  }
+};
+
+TEST_F(QuietTick, TicksWithNothingNewTouchNothing) {
+  SendCode('E');
+  const QString status = dlg->m_staticStatus->text();
+  ScreenWork work(*dlg);
+  // Ticks with no byte waiting, then the code already shown, twice.
+  Settle();
+  SendCode('E');
+  SendCode('E');
+  EXPECT_TRUE(work.painted.isEmpty()) << "painted " << work.painted.boundingRect().width() << "x"
+                                      << work.painted.boundingRect().height();
+  EXPECT_EQ(work.showsAndHides, 0);
+  EXPECT_EQ(dlg->m_staticStatus->text(), status);
+}
+
+TEST_F(QuietTick, ANewCodeRepaintsOnlyThePicturesThatChange) {
+  SendCode('E');  // green lamp, don't walk
+  // Each step changes the lamp, the pedestrian symbol or both.
+  for (const char code : {'F', 'I', 'L', 'J', 'A', 'D'}) {
+    const std::vector<bool> before = HiddenNow();
+    ScreenWork work(*dlg);
+    SendCode(code);
+    const QRegion changed = ChangedPictures(before);
+    ASSERT_FALSE(changed.isEmpty()) << code;
+    EXPECT_TRUE((work.painted - changed).isEmpty())
+        << code << ": painted outside the changed pictures, bounding "
+        << (work.painted - changed).boundingRect().x() << "," << (work.painted - changed).boundingRect().y();
+    ExpectScreenIsAFullRepaint(std::string(1, code).c_str());
+  }
+}
+
+// What the pictures show is their own state, not a note of it kept aside:
+// one shown or hidden by anything else is still put right.
+TEST(QuietPictures, APictureSetBehindTheWindowsBackIsPutRight) {
+  CBrindelDlg dlg;
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  dlg.UpdateIndicators('E');  // green lamp, don't walk
+  dlg.m_picGreen->hide();
+  dlg.m_picRed->show();
+  dlg.UpdateIndicators('E');
+  EXPECT_FALSE(dlg.m_picGreen->isHidden());
+  EXPECT_TRUE(dlg.m_picRed->isHidden());
+}
+
+TEST_F(QuietTick, ANewStatusRepaintsOnlyTheStatusLine) {
+  SendCode('E');
+  ScreenWork work(*dlg);
+  // STOP: only the status text changes.
+  QTest::mouseClick(dlg->GetDlgItem(IDC_STOP), Qt::LeftButton);
+  Settle();
+  ASSERT_EQ(dlg->m_staticStatus->text().toStdString(), kStatusStopped);
+  // The click also moves the focus and the button's pressed look.
+  QRegion allowed = dlg->m_staticStatus->geometry();
+  for (const int button : {IDC_RUN, IDC_STOP, IDOK}) allowed += dlg->GetDlgItem(button)->geometry();
+  EXPECT_TRUE((work.painted - allowed).isEmpty()) << "painted outside the status line and the buttons";
+  EXPECT_FALSE((work.painted & dlg->m_staticStatus->geometry()).isEmpty()) << "the status line was not repainted";
+  ExpectScreenIsAFullRepaint("after STOP");
+}
 
 }  // namespace
 }  // namespace brindel

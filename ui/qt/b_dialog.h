@@ -8,6 +8,7 @@
 #include "background_placement.h"
 
 class QPainter;
+class QRect;
 
 namespace brindel {
 
@@ -21,8 +22,9 @@ class CBDialog : public QDialog {
 
   // Erases the client area: the normal background first, then the bitmap
   // placed by m_nBackgroundMode (an unknown mode draws no bitmap). Always
-  // reports the background as handled (nonzero).
-  int OnEraseBkgnd(QPainter& dc);
+  // reports the background as handled (nonzero). A non-empty `dirty` limits
+  // the work to that rectangle: the pixels there come out the same.
+  int OnEraseBkgnd(QPainter& dc, const QRect& dirty = {});
 
   QPixmap m_bmpBackground;             // empty: only the normal background
   int m_nBackgroundMode = Tile;

@@ -1,5 +1,7 @@
 #include "bitmap_blit.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QPixmap>
 #include <QRect>
@@ -9,6 +11,8 @@
 namespace brindel {
 
 namespace {
+
+constexpr int kBandRows = 24;
 
 // A block in window units as the bitmap's own pixels.
 QRectF InBitmapPixels(const QPixmap& bitmap, const QRect& block) {
@@ -27,8 +31,14 @@ void BitBlt(QPainter& dc, int x, int y, int width, int height, const QPixmap& bi
   const QRect inside = wanted.intersected(QRect(QPoint(0, 0), BitmapSize(bitmap)));
   if (inside.isEmpty()) return;
   const QPoint target(x + (inside.left() - srcX), y + (inside.top() - srcY));
-  // Drawn at the source's size divided by the bitmap's pixel ratio.
-  dc.drawPixmap(QPointF(target), bitmap, InBitmapPixels(bitmap, inside));
+  // Drawn at the source's size divided by the bitmap's pixel ratio, in bands
+  // of a few rows: a picture kept at its own depth is converted as it is
+  // drawn, and on a taller block Qt splits that work over a pool of threads,
+  // whose start costs far more than the copy.
+  for (int top = 0; top < inside.height(); top += kBandRows) {
+    const QRect band(inside.left(), inside.top() + top, inside.width(), std::min(kBandRows, inside.height() - top));
+    dc.drawPixmap(QPointF(target.x(), target.y() + top), bitmap, InBitmapPixels(bitmap, band));
+  }
 }
 
 void StretchBlt(QPainter& dc, int x, int y, int width, int height, const QPixmap& bitmap, int srcX,

@@ -19,7 +19,6 @@
 #include "main_dialog_start.h"
 #include "program_board_dlg.h"
 #include "programmer_job.h"
-#include "resource_paths.h"
 #include "startup_values.h"
 #include "indicator_pictures.h"
 #include "state_codes.h"
@@ -44,7 +43,7 @@ QFont StatusLineFont(const QWidget& statusLine) {
 }  // namespace
 
 CBrindelDlg::CBrindelDlg(QWidget* parent)
-    : CBDialog(parent), TargetPolling(static_cast<PollingHost&>(*this)), m_hIcon(IconResourcePath(IDR_MAINFRAME)) {
+    : CBDialog(parent), TargetPolling(static_cast<PollingHost&>(*this)), m_hIcon(LoadIconBitmaps(IDR_MAINFRAME)) {
   // A top-level window of its own (task-bar entry) with a caption but no
   // system menu: no close, minimise or maximise box.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -214,11 +213,24 @@ void CBrindelDlg::OnTimeline() {
 
 QWidget* CBrindelDlg::TimelineWindowShown() const { return m_timelineWindow.get(); }
 
+void CBrindelDlg::paintEvent(QPaintEvent* event) {
+  CBDialog::paintEvent(event);
+  if (m_iconComplete) return;
+  m_iconComplete = true;
+  // The icon's large sizes need the toolkit's PNG loader: after the first frame.
+  QTimer::singleShot(0, this, [this] {
+    AddIconPngImages(m_hIcon, IDR_MAINFRAME);
+    setWindowIcon(m_hIcon);
+  });
+}
+
 void CBrindelDlg::DoDataExchange(CDataExchange& dx) { ExchangeMainDialog(*this, dx); }
 
 void CBrindelDlg::UpdateData(bool saveAndValidate) {
   CDataExchange dx{m_controls, saveAndValidate};
   DoDataExchange(dx);
+  // Members and controls agree now, whichever way the exchange went.
+  m_pushed.Note(m_strStatus, m_nSpeed);
 }
 
 bool CBrindelDlg::OnInitDialog() {
@@ -293,14 +305,23 @@ void CBrindelDlg::KillTimer(unsigned /*timerId*/) { m_tickTimer.stop(); }
 
 int CBrindelDlg::GetSliderPos() { return m_sliderSpeed->value(); }
 
-void CBrindelDlg::PushMembersToControls() { UpdateData(false); }
+// Most ticks change neither: then no text is converted or set.
+void CBrindelDlg::PushMembersToControls() {
+  if (m_pushed.Differ(m_strStatus, m_nSpeed)) UpdateData(false);
+}
 
+// A picture already shown or hidden as asked is left alone; its own state
+// counts, whoever set it.
 void CBrindelDlg::ShowIndicator(Indicator indicator, bool show) {
-  if (QWidget* picture = GetDlgItem(PictureOf(indicator).controlId)) picture->setVisible(show);
+  QWidget* picture = GetDlgItem(PictureOf(indicator).controlId);
+  if (picture == nullptr) return;
+  if (picture->testAttribute(Qt::WA_WState_ExplicitShowHide) && picture->isHidden() != show) return;
+  picture->setVisible(show);
 }
 
 // Screen readers hear the phase once all seven are set, never a half-set one.
 void CBrindelDlg::PhaseShown(const SignalState& state) {
+  if (!m_phase.Changed(state)) return;
   const QString description = QString::fromStdString(DescribeState(state));
   if (description == accessibleDescription()) return;
   setAccessibleDescription(description);

@@ -21,6 +21,7 @@
 #include "lesson_session.h"
 #include "message_box.h"
 #include "port_choices.h"
+#include "shown_on_screen.h"
 #include "target_polling.h"
 
 class QComboBox;
@@ -113,6 +114,7 @@ class CBrindelDlg : public CBDialog,
   bool OnInitDialog();
   // Right click, and the Menu key where the platform turns it into this event.
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void ConnectHandlers();
@@ -137,6 +139,9 @@ class CBrindelDlg : public CBDialog,
   QTimer m_tickTimer;  // the one window timer, kTickTimerId
   QPointer<QMenu> m_menu;  // the context menu last opened, until it is deleted
   BoardJobFactory m_jobFactory;
+  ShownPhase m_phase;       // the phase screen readers were told
+  PushedMembers m_pushed;   // what the status line and the slider hold now
+  bool m_iconComplete = false;  // the icon's PNG sizes added (after the first paint)
   // What the timeline window shows; polling tells it every RUN, poll and STOP.
   timeline::LessonSession m_lesson;
   // Declared after m_lesson, so it goes first.

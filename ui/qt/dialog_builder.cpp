@@ -12,6 +12,7 @@
 #include "dialog_fonts.h"
 #include "drop_down_combo.h"
 #include "load_bitmap.h"
+#include "picture_label.h"
 #include "text_fit.h"
 #include "trackbar_slider.h"
 
@@ -39,7 +40,7 @@ QWidget* CreateWidget(QWidget& dialog, const ControlTemplate& control, const Dia
       return button;
     }
     case ControlKind::Picture: {
-      auto* picture = new QLabel(&dialog);
+      auto* picture = new PictureLabel(&dialog);
       const QPixmap bitmap = LoadBitmap(control.bitmapId, dialog.devicePixelRatioF());
       if (!bitmap.isNull()) picture->setPixmap(bitmap);
       return picture;

@@ -1,14 +1,15 @@
 #include "dialog_fonts.h"
 
-#include <QFontDatabase>
 #include <QStringList>
 
 namespace brindel {
 
 namespace {
 
+// Substitutes are tried only when the face itself is missing, so adding them
+// needs no look-up in the font database (that would load it before the first
+// paint needs it).
 void SubstituteIfMissing(const QString& face, const QStringList& standIns) {
-  if (QFontDatabase::hasFamily(face)) return;
   if (!QFont::substitutes(face).isEmpty()) return;
   QFont::insertSubstitutions(face, standIns);
 }

@@ -17,7 +17,8 @@ namespace brindel {
 inline constexpr const char* kStatusFontFace = "Arial";
 inline constexpr int kStatusFontPointSize = 10;
 
-// Adds the stand-ins once; faces that exist are left alone.
+// Adds the stand-ins once (used only where a face is missing), unless some
+// are set already.
 void InstallFontSubstitutions();
 
 QFont DialogFont(const QString& face, int pointSize);

@@ -14,7 +14,9 @@ void SetPictureName(HWND picture, const std::string& name) {
   ::DefWindowProcW(picture, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
-AccessibleDescription::AccessibleDescription() {
+void AccessibleDescription::Start() {
+  if (m_started) return;
+  m_started = true;
   const HRESULT started = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   m_comStarted = SUCCEEDED(started);
   // A thread already in the other apartment kind can still create the object.
@@ -24,6 +26,7 @@ AccessibleDescription::AccessibleDescription() {
                                    &services))) {
     m_services.reset(static_cast<IAccPropServices*>(services));
   }
+  if (!m_text.empty()) Apply();
 }
 
 AccessibleDescription::~AccessibleDescription() {
@@ -32,13 +35,18 @@ AccessibleDescription::~AccessibleDescription() {
 }
 
 void AccessibleDescription::Set(HWND window, const std::string& text) {
-  if (text == m_text) return;
+  if (text == m_text && window == m_window) return;
   m_text = text;
-  if (m_services == nullptr || window == nullptr) return;
-  const std::wstring wide = platform::Widen(text);
-  m_services->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_DESCRIPTION,
+  m_window = window;
+  Apply();
+}
+
+void AccessibleDescription::Apply() const {
+  if (m_services == nullptr || m_window == nullptr) return;
+  const std::wstring wide = platform::Widen(m_text);
+  m_services->SetHwndPropStr(m_window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_DESCRIPTION,
                              wide.c_str());
-  ::NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, window, OBJID_CLIENT, CHILDID_SELF);
+  ::NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, m_window, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void AccessibleDescription::Clear(HWND window) {

@@ -17,15 +17,19 @@ namespace brindel::win32 {
 void SetPictureName(HWND picture, const std::string& name);
 
 // The accessible description of a window (as screen readers read it when the
-// window takes the focus), told to them as it changes. Without the
-// accessibility runtime it keeps only the text.
+// window takes the focus), told to them as it changes. Until Start, and
+// without the accessibility runtime, it keeps only the text.
 class AccessibleDescription {
  public:
-  AccessibleDescription();
+  AccessibleDescription() = default;
   ~AccessibleDescription();
   AccessibleDescription(const AccessibleDescription&) = delete;
   AccessibleDescription& operator=(const AccessibleDescription&) = delete;
 
+  // Connects to the accessibility runtime (once) and gives the window the
+  // text set so far. Windows call it after their first paint: starting the
+  // runtime is the largest part of a start-up under Wine.
+  void Start();
   void Set(HWND window, const std::string& text);
   // Removes the description from the window; call before it is destroyed.
   void Clear(HWND window);
@@ -36,7 +40,11 @@ class AccessibleDescription {
     void operator()(IUnknown* object) const noexcept { object->Release(); }
   };
 
+  void Apply() const;
+
   bool m_comStarted = false;
+  bool m_started = false;
+  HWND m_window = nullptr;
   std::unique_ptr<IAccPropServices, Release> m_services;  // released before COM ends
   std::string m_text;
 };

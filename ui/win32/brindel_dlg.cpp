@@ -90,7 +90,7 @@ const MessageMap CBrindelDlg::kMessageMap{
            }},
           {WM_TIMER, 0, 0,
            [](CDialog& dlg, WPARAM wParam, LPARAM) -> HandlerResult {
-             Dlg(dlg).OnTimer(static_cast<unsigned>(wParam));
+             Dlg(dlg).OnTimerMessage(static_cast<unsigned>(wParam));
              return 0;
            }},
           {WM_DPICHANGED, 0, 0,
@@ -159,6 +159,8 @@ void CBrindelDlg::OnTimeline() {
 void CBrindelDlg::DoDataExchange(bool saveAndValidate) {
   CDataExchange dx{m_hWnd, saveAndValidate};
   ExchangeMainDialog(*this, dx);
+  // Members and controls agree now, whichever way the exchange went.
+  m_pushed.Note(m_strStatus, m_nSpeed);
 }
 
 BOOL CBrindelDlg::OnInitDialog() {
@@ -176,6 +178,8 @@ BOOL CBrindelDlg::OnInitDialog() {
   m_runHelp.Set(GetDlgItem(IDC_RUN), std::string(kRunHelp));
   m_stopHelp.Set(GetDlgItem(IDC_STOP), std::string(kStopHelp));
   m_keyHook = std::make_shared<KeyHook>(this);
+  // WM_TIMER comes only once nothing is left to paint: after the first frame.
+  ::SetTimer(m_hWnd, kAfterFirstPaintTimerId, USER_TIMER_MINIMUM, nullptr);
   return TRUE;
 }
 
@@ -381,6 +385,15 @@ void CBrindelDlg::SetTimer(unsigned timerId, int periodMs) {
   m_bPolling = true;
 }
 
+void CBrindelDlg::OnTimerMessage(unsigned timerId) {
+  if (timerId == kAfterFirstPaintTimerId) {
+    ::KillTimer(m_hWnd, timerId);
+    for (AccessibleDescription* description : {&m_phase, &m_runHelp, &m_stopHelp}) description->Start();
+    return;
+  }
+  OnTimer(timerId);
+}
+
 void CBrindelDlg::KillTimer(unsigned timerId) {
   ::KillTimer(m_hWnd, timerId);
   m_bPolling = false;
@@ -389,13 +402,25 @@ void CBrindelDlg::KillTimer(unsigned timerId) {
 
 int CBrindelDlg::GetSliderPos() { return static_cast<int>(::SendMessageW(m_sliderSpeed, TBM_GETPOS, 0, 0)); }
 
-void CBrindelDlg::PushMembersToControls() { UpdateData(false); }
-
-void CBrindelDlg::ShowIndicator(Indicator indicator, bool show) {
-  ::ShowWindow(GetDlgItem(PictureOf(indicator).controlId), show ? SW_SHOWNORMAL : SW_HIDE);
+// Most ticks change neither: then the status line is not set again (each
+// WM_SETTEXT repaints it) nor the slider moved to where it is (a redraw).
+void CBrindelDlg::PushMembersToControls() {
+  if (m_pushed.Differ(m_strStatus, m_nSpeed)) UpdateData(false);
 }
 
-void CBrindelDlg::PhaseShown(const SignalState& state) { m_phase.Set(m_hWnd, DescribeState(state)); }
+// A picture already shown or hidden as asked is left alone; its own style
+// bit counts, whoever set it.
+void CBrindelDlg::ShowIndicator(Indicator indicator, bool show) {
+  HWND picture = GetDlgItem(PictureOf(indicator).controlId);
+  if (picture == nullptr) return;
+  const bool shown = (::GetWindowLongW(picture, GWL_STYLE) & WS_VISIBLE) != 0;
+  if (shown == show) return;
+  ::ShowWindow(picture, show ? SW_SHOWNORMAL : SW_HIDE);
+}
+
+void CBrindelDlg::PhaseShown(const SignalState& state) {
+  if (m_shownPhase.Changed(state)) m_phase.Set(m_hWnd, DescribeState(state));
+}
 
 void CBrindelDlg::ShowMessageBox(const MessageBoxRequest& request) {
   std::string text = request.text;

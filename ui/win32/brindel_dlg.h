@@ -17,6 +17,7 @@
 #include "lesson_session.h"
 #include "message_box.h"
 #include "port_choices.h"
+#include "shown_on_screen.h"
 #include "target_polling.h"
 #include "timer_resolution.h"
 
@@ -63,6 +64,8 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   [[nodiscard]] const timeline::LessonSession& Lesson() const { return m_lesson; }
   // A key pressed anywhere in the window: true when it was one of the window's own.
   bool OnWindowKey(UINT virtualKey);
+  // WM_TIMER: the polling rules' tick, or the work put off until the first paint.
+  void OnTimerMessage(unsigned timerId);
 
   HICON m_hIcon = nullptr;  // shared resource icon: never destroyed
   HWND m_picGreen = nullptr;
@@ -120,7 +123,11 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   FontHandle m_fontDialog;  // the other controls' font once the DPI has changed
   // The pictures' bitmaps at the window's DPI, in template order.
   std::vector<BitmapHandle> m_pictureBitmaps;
+  // Once, after the first paint: the accessibility runtime starts.
+  static constexpr unsigned kAfterFirstPaintTimerId = kTickTimerId + 1;
   AccessibleDescription m_phase;
+  ShownPhase m_shownPhase;  // the phase screen readers were told
+  PushedMembers m_pushed;   // what the status line and the slider hold now
   AccessibleDescription m_runHelp;
   AccessibleDescription m_stopHelp;
   bool m_bPolling = false;

@@ -3,6 +3,8 @@
 // own initialisation, then closes it.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -264,6 +266,45 @@ TEST(BrindelDlgAccessibility, PolledCodesGiveThePhaseInWords) {
       dlg.OnTimer(kTickTimerId);
       EXPECT_EQ(dlg.PhaseText(), DescribeState(phase.state)) << phase.code;
     }
+    dlg.OnStop();
+  });
+}
+
+// What a control is sent that changes it: text set, shown or hidden, slider moved.
+LRESULT CALLBACK CountChanges(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR counter) {
+  if (message == WM_SETTEXT || message == WM_SHOWWINDOW || message == TBM_SETPOS) ++*reinterpret_cast<int*>(counter);
+  return ::DefSubclassProc(window, message, wParam, lParam);
+}
+
+// A tick that brings the code already shown sends nothing to any control: no
+// status text set again (each one repaints the line), no slider moved, no
+// picture shown or hidden; a new code changes only the pictures.
+TEST(BrindelDlgQuietTick, ATickWithNothingNewChangesNoControl) {
+  RunInWindow([](DialogUnderTest& dlg) {
+    char code = 'E';
+    dlg.m_comm.SetComLine([&code](platform::OpenFailure*) {
+      return platform::CommHandle::Attach(std::make_unique<CodeLine>(&code));
+    });
+    dlg.m_comm.m_strPort = "Com4";
+    dlg.OnRun();
+    dlg.OnTimer(kTickTimerId);
+    int status = 0;
+    int slider = 0;
+    int pictures = 0;
+    ::SetWindowSubclass(dlg.m_staticStatus, CountChanges, 1, reinterpret_cast<DWORD_PTR>(&status));
+    ::SetWindowSubclass(dlg.m_sliderSpeed, CountChanges, 1, reinterpret_cast<DWORD_PTR>(&slider));
+    for (const IndicatorInfo& indicator : kIndicators) {
+      ::SetWindowSubclass(dlg.GetDlgItem(indicator.controlId), CountChanges, 1, reinterpret_cast<DWORD_PTR>(&pictures));
+    }
+    for (int tick = 0; tick < 5; ++tick) dlg.OnTimer(kTickTimerId);
+    EXPECT_EQ(status + slider + pictures, 0) << "status " << status << ", slider " << slider << ", pictures " << pictures;
+    code = 'L';  // red lamp, walk: two pictures hide, two show
+    dlg.OnTimer(kTickTimerId);
+    EXPECT_EQ(pictures, 4);
+    EXPECT_EQ(status + slider, 0);
+    ::RemoveWindowSubclass(dlg.m_staticStatus, CountChanges, 1);
+    ::RemoveWindowSubclass(dlg.m_sliderSpeed, CountChanges, 1);
+    for (const IndicatorInfo& indicator : kIndicators) ::RemoveWindowSubclass(dlg.GetDlgItem(indicator.controlId), CountChanges, 1);
     dlg.OnStop();
   });
 }
