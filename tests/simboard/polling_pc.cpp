@@ -30,7 +30,10 @@ TickSchedule TickSchedule::Fixed(long gapUs) {
 
 TickSchedule TickSchedule::Cycle(std::vector<long> gapsUs) {
   std::string name = "in turn";
-  for (const long gap : gapsUs) name += " " + std::to_string(gap);
+  for (const long gap : gapsUs) {
+    name += ' ';
+    name += std::to_string(gap);
+  }
   return {name + " us", [gapsUs, next = std::size_t{0}]() mutable { return gapsUs[next++ % gapsUs.size()]; }};
 }
 
