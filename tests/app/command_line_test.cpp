@@ -87,6 +87,35 @@ TEST(CommandLine, ProgramBoardTakesAPortInEitherWindowsLine) {
   }
 }
 
+TEST(CommandLine, FirmwareNamesAFileForProgramBoardOnly) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;  // empty: the line is refused
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--program-board", "ttyACM0", "--firmware", "blink.hex"}, "blink.hex", ""},
+      {{"--firmware=my controller.hex", "--program-board=COM5"}, "my controller.hex", ""},
+      {{"--program-board", "COM5", "--firmware", "--demo"}, "--demo", ""},  // the next word is the file
+      {{"--firmware", "blink.hex"}, "", "brindel: option '--firmware' goes with '--program-board PORT'"},
+      {{"--program-board", "COM5", "--firmware"}, "", "brindel: option '--firmware' needs a file"},
+      {{"--program-board", "COM5", "--firmware="}, "", "brindel: option '--firmware' needs a file"},
+  };
+  for (const CommandLineDialect& dialect : {kQtDialect, kWin32Dialect}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.args.front() + " " + c.args.back());
+      const CommandLine parsed = ParseCommandLine(c.args, dialect);
+      EXPECT_EQ(parsed.error, c.error);
+      EXPECT_EQ(parsed.action, c.file.empty() ? Action::Error : Action::Run);
+      if (!c.file.empty()) {
+        EXPECT_EQ(parsed.firmware.value_or("(none)"), c.file);
+      }
+    }
+    EXPECT_FALSE(ParseCommandLine({"--program-board", "COM5"}, dialect).firmware);
+    EXPECT_NE(UsageText(dialect).find("--firmware FILE.hex"), std::string::npos);
+  }
+}
+
 #if !defined(_WIN32) && !defined(__APPLE__)
 TEST(CommandLine, MissingDisplayIsOneLineNamingXvfbRun) {
   struct DisplayCase {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,9 @@ class BoardJob {
 // Makes the job for a port name as RUN would open it, with the settings file
 // that may map it.
 using BoardJobFactory = std::function<std::unique_ptr<BoardJob>(const std::string& portName)>;
+// The same for a firmware file the user picked.
+using FileJobFactory =
+    std::function<std::unique_ptr<BoardJob>(const std::string& portName, const std::filesystem::path& firmwareFile)>;
 
 inline constexpr std::string_view kProgramWindowTitle = "Program the board";
 inline constexpr std::string_view kCancelText = "Cancel";

@@ -23,7 +23,8 @@ class StartHost {
   virtual std::optional<std::string> MissingDisplay(const CommandLine& commandLine) = 0;
   // Runs the window until it closes; returns the exit status.
   virtual int RunWindow(const CommandLine& commandLine) = 0;
-  // --program-board: writes the firmware into the board on the port and
+  // --program-board: writes the firmware (the built-in one, or --firmware's
+  // file once it passed its checks) into the board on the port and
   // returns 0 only once it read back as written. Here: progress lines and
   // the result on standard output, no window and no display needed.
   virtual int ProgramBoard(const CommandLine& commandLine);

@@ -20,6 +20,7 @@ constexpr std::array<std::string_view, 6> kQtFlagOptions = {
     "reverse", "testability", "widgetcount", "nograb", "dograb", "sync"};
 
 constexpr std::string_view kProgramBoard = "--program-board";
+constexpr std::string_view kFirmware = "--firmware";
 
 template <std::size_t N>
 bool Contains(const std::array<std::string_view, N>& names, std::string_view name) {
@@ -50,15 +51,25 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const Command
       result.demo = true;
       continue;
     }
-    if (arg == kProgramBoard || arg.starts_with(std::string(kProgramBoard) + "=")) {
-      std::string port;
-      if (arg.size() > kProgramBoard.size()) {
-        port = arg.substr(kProgramBoard.size() + 1);
+    // An option with a value, given as "--name=VALUE" or "--name VALUE".
+    auto takeValue = [&](std::string_view name, std::string* value) {
+      if (arg != name && !arg.starts_with(std::string(name) + "=")) return false;
+      if (arg.size() > name.size()) {
+        *value = arg.substr(name.size() + 1);
       } else if (i + 1 < args.size()) {
-        port = args[++i];
+        *value = args[++i];
       }
-      if (port.empty()) return fail("option '--program-board' needs a port");
-      result.programBoard = port;
+      return true;
+    };
+    std::string value;
+    if (takeValue(kProgramBoard, &value)) {
+      if (value.empty()) return fail("option '--program-board' needs a port");
+      result.programBoard = value;
+      continue;
+    }
+    if (takeValue(kFirmware, &value)) {
+      if (value.empty()) return fail("option '--firmware' needs a file");
+      result.firmware = value;
       continue;
     }
     const bool option = arg.size() >= 2 && (arg[0] == '-' || (dialect.slashHelp && arg[0] == '/'));
@@ -87,13 +98,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const Command
     if (Contains(kQtFlagOptions, name) && !hasInlineValue) continue;
     return fail("unknown option '" + arg + "'");
   }
+  if (result.firmware && !result.programBoard) return fail("option '--firmware' goes with '--program-board PORT'");
   return result;
 }
 
 std::string UsageText(const CommandLineDialect& dialect) {
   if (dialect.usageForABox) {
     // A box wraps its own lines: one paragraph a line, no columns to align.
-    return "Usage: brindel [--demo] [--program-board PORT]\n"
+    return "Usage: brindel [--demo] [--program-board PORT [--firmware FILE.hex]]\n"
            "\n"
            "Shows the road-signal demonstration board on the COM port chosen in the window.\n"
            "\n"
@@ -101,6 +113,8 @@ std::string UsageText(const CommandLineDialect& dialect) {
            "to try Brindel without a board.\n"
            "--program-board PORT\tWrite the board firmware that comes with Brindel into the Arduino Uno or "
            "Nano on PORT (such as COM5) through its bootloader, and check it.\n"
+           "--firmware FILE.hex\tWith --program-board: write this Intel HEX file instead (a firmware of your own), "
+           "once it has passed its checks.\n"
            "--help, -h, /?\tShow this help.\n"
            "--version\tShow the version.\n"
            "\n"
@@ -108,7 +122,7 @@ std::string UsageText(const CommandLineDialect& dialect) {
            "[Serial] section; that name wins over the window's choice, also with --demo.\n";
   }
   return "Usage: brindel [--demo] [Qt options such as -platform NAME]\n"
-         "  or:  brindel --program-board PORT\n"
+         "  or:  brindel --program-board PORT [--firmware FILE.hex]\n"
          "  or:  brindel --help | --version\n"
          "\n"
          "Shows the road-signal demonstration board on the chosen serial port.\n"
@@ -121,6 +135,11 @@ std::string UsageText(const CommandLineDialect& dialect) {
          "              Arduino Uno or Nano on PORT (such as ttyACM0) through its\n"
          "              bootloader, check it, and exit; status 0 only when the\n"
          "              board reads back what was written\n"
+         "  --firmware FILE.hex\n"
+         "              with --program-board: write this Intel HEX file (a\n"
+         "              firmware of your own) instead; a file that is not Intel\n"
+         "              HEX, has a bad checksum, reaches into the bootloader or\n"
+         "              holds no program is refused before anything is written\n"
          "  -h, --help  print this help and exit\n"
          "  --version   print the version and exit\n"
          "\n"

@@ -18,6 +18,9 @@ struct CommandLine {
   // --program-board PORT: write the firmware carried in the program into the
   // board on PORT, instead of showing the window.
   std::optional<std::string> programBoard;
+  // --firmware FILE (with --program-board only): write this Intel HEX file
+  // instead, once it has passed its checks.
+  std::optional<std::string> firmware;
   std::string error;           // one line, when action is Error
 };
 
