@@ -4,6 +4,9 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -47,7 +50,9 @@ CBrindelDlg::CBrindelDlg(QWidget* parent)
     roots.settingsFile = m_comm.SettingsFile();
     return platform::ListSerialPorts(roots);
   };
-  m_jobFactory = ProgrammerJobFactory(m_comm.SettingsFile());
+  m_programming.builtIn = ProgrammerJobFactory(m_comm.SettingsFile());
+  m_programming.withFile = FileProgrammerJobFactory(m_comm.SettingsFile());
+  m_programming.chooseFile = [this] { return ChooseFileInADialog(); };
   ConnectHandlers();
   ConnectKeys();
   OnInitDialog();
@@ -149,6 +154,9 @@ QMenu* CBrindelDlg::OpenContextMenu(const QPoint& globalPos) {
           case MenuCommand::ProgramBoard:
             OnProgramBoard();
             break;
+          case MenuCommand::ProgramBoardWithFile:
+            OnProgramBoardWithFile();
+            break;
           case MenuCommand::About:
             OnAbout();
             break;
@@ -162,19 +170,40 @@ QMenu* CBrindelDlg::OpenContextMenu(const QPoint& globalPos) {
 
 QMenu* CBrindelDlg::ContextMenu() const { return m_menu != nullptr && m_menu->isVisible() ? m_menu : nullptr; }
 
-void CBrindelDlg::OnProgramBoard() {
-  const std::string port = m_comm.ReadPortSetting();
-  if (IsPolling()) {
-    QMessageBox ask(QMessageBox::Question, Text(kStopFirstCaption), QString::fromStdString(StopFirstText(port)),
-                    QMessageBox::Ok | QMessageBox::Cancel, this);
-    ask.setTextFormat(Qt::PlainText);
-    ask.setDefaultButton(QMessageBox::Cancel);
-    if (ask.exec() != QMessageBox::Ok) return;
-    ClickButton(IDC_STOP);
-  }
-  if (!m_jobFactory) return;
-  CProgramBoardDlg progress(m_jobFactory(port), this);
+bool CBrindelDlg::PortFreedForProgramming(const std::string& port) {
+  if (!IsPolling()) return true;
+  QMessageBox ask(QMessageBox::Question, Text(kStopFirstCaption), QString::fromStdString(StopFirstText(port)),
+                  QMessageBox::Ok | QMessageBox::Cancel, this);
+  ask.setTextFormat(Qt::PlainText);
+  ask.setDefaultButton(QMessageBox::Cancel);
+  if (ask.exec() != QMessageBox::Ok) return false;
+  ClickButton(IDC_STOP);
+  return true;
+}
+
+void CBrindelDlg::RunProgramming(std::unique_ptr<BoardJob> job) {
+  CProgramBoardDlg progress(std::move(job), this);
   progress.exec();
+}
+
+void CBrindelDlg::OnProgramBoard() {
+  if (auto job = m_programming.BuiltInJob(m_comm.ReadPortSetting(), FreePort())) RunProgramming(std::move(job));
+}
+
+void CBrindelDlg::OnProgramBoardWithFile() {
+  if (auto job = m_programming.FileJob(m_comm.ReadPortSetting(), FreePort())) RunProgramming(std::move(job));
+}
+
+ProgrammingEntries::PortFreer CBrindelDlg::FreePort() {
+  return [this](const std::string& port) { return PortFreedForProgramming(port); };
+}
+
+std::optional<std::filesystem::path> CBrindelDlg::ChooseFileInADialog() {
+  const QString picked = QFileDialog::getOpenFileName(this, Text(kFirmwareFileCaption), m_lastFileFolder,
+                                                      "Intel HEX (*.hex *.ihx);;All files (*)");
+  if (picked.isEmpty()) return std::nullopt;
+  m_lastFileFolder = QFileInfo(picked).absolutePath();
+  return std::filesystem::path(QFile::encodeName(picked).toStdString());
 }
 
 void CBrindelDlg::OnAbout() {

@@ -3,7 +3,9 @@
 // rules come from TargetPolling; this class supplies the window they drive.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,11 +76,19 @@ class CBrindelDlg : public CBDialog,
   [[nodiscard]] QMenu* ContextMenu() const;
   // The menu's entries' handlers.
   void OnProgramBoard();
+  void OnProgramBoardWithFile();
   void OnAbout();
   // Polling runs from RUN to STOP (the tick timer is armed).
   [[nodiscard]] bool IsPolling() const { return m_tickTimer.isActive(); }
   // What programming the board runs; the built-in firmware writer by default.
-  void SetBoardJobFactory(BoardJobFactory factory) { m_jobFactory = std::move(factory); }
+  void SetBoardJobFactory(BoardJobFactory factory) { m_programming.builtIn = std::move(factory); }
+  // The same for a file, which the programmer checks before it opens the port.
+  void SetFileJobFactory(FileJobFactory factory) { m_programming.withFile = std::move(factory); }
+  // Asks for the firmware file; nothing when the user cancels. A file dialog
+  // by default.
+  void SetFirmwareFileChooser(std::function<std::optional<std::filesystem::path>()> chooser) {
+    m_programming.chooseFile = std::move(chooser);
+  }
 
   QIcon m_hIcon;
   QLabel* m_picGreen = nullptr;
@@ -108,6 +118,12 @@ class CBrindelDlg : public CBDialog,
   void OnOK();
   // Clicks RUN or STOP as the user would.
   void ClickButton(int controlId);
+  // While polling runs, asks to stop it; false when the user keeps it.
+  bool PortFreedForProgramming(const std::string& port);
+  // The progress window on a job, until it is closed.
+  void RunProgramming(std::unique_ptr<BoardJob> job);
+  ProgrammingEntries::PortFreer FreePort();
+  std::optional<std::filesystem::path> ChooseFileInADialog();
 
   // PollingHost
   void SetTimer(unsigned timerId, int periodMs) override;
@@ -124,7 +140,8 @@ class CBrindelDlg : public CBDialog,
   PortSource m_portSource;
   QTimer m_tickTimer;  // the one window timer, kTickTimerId
   QPointer<QMenu> m_menu;  // the context menu last opened, until it is deleted
-  BoardJobFactory m_jobFactory;
+  ProgrammingEntries m_programming;
+  QString m_lastFileFolder;  // where the chooser opens next
 };
 
 }  // namespace brindel

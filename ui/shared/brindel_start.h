@@ -52,6 +52,7 @@ class CBrindelAppBase {
       // The menu's programming goes where RUN goes: to the demo board, which
       // has no bootloader to answer, not to a real port of that name.
       dlg.SetBoardJobFactory(ProgrammerJobFactory(dlg.m_comm.SettingsFile(), simboard::DemoLineSource()));
+      dlg.SetFileJobFactory(FileProgrammerJobFactory(dlg.m_comm.SettingsFile(), simboard::DemoLineSource()));
       dlg.SetCaption(kDemoCaption);
     }
     m_pMainWnd = &dlg;

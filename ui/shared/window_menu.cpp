@@ -17,6 +17,7 @@ std::vector<MenuEntry> WindowMenuEntries(std::string_view portName) {
       {MenuCommand::Run, "Run\tF5"},
       {MenuCommand::Stop, "Stop\tShift+F5"},
       {MenuCommand::ProgramBoard, "Program the board on " + PortLabel(portName) + "\u2026", true},
+      {MenuCommand::ProgramBoardWithFile, "Program the board on " + PortLabel(portName) + " with a file\u2026"},
       {MenuCommand::About, "About Brindel\u2026", true},
   };
 }

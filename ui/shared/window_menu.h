@@ -9,7 +9,7 @@
 namespace brindel {
 
 // Also the menu's command IDs on Windows: clear of the template's control IDs.
-enum class MenuCommand : int { Run = 0x9C41, Stop, ProgramBoard, About };
+enum class MenuCommand : int { Run = 0x9C41, Stop, ProgramBoard, About, ProgramBoardWithFile };
 
 struct MenuEntry {
   MenuCommand command;
@@ -45,6 +45,9 @@ inline constexpr std::string_view kAboutCaption = "About Brindel";
 std::string AboutText(std::string_view firmwareFolder);
 // The folder a Linux install puts the documentation in.
 inline constexpr std::string_view kLinuxDocFolder = "/usr/share/doc/brindel/";
+
+// The file chooser of "Program the board on ... with a file".
+inline constexpr std::string_view kFirmwareFileCaption = "Program the board with a file";
 
 // Asked before programming while polling runs: OK stops it first.
 inline constexpr std::string_view kStopFirstCaption = "Program the board";
