@@ -22,6 +22,13 @@ foreach(program brindel brindel-target)
   endif()
 endforeach()
 
+# brindel --simulate runs a firmware on the simulated chip, a helper of the
+# program's own (GPL-3.0-or-later with libsimavr, which it links): in
+# /usr/lib/brindel, where brindel looks for it beside its bin/ folder.
+if(TARGET brindel AND TARGET brindel-board-sim)
+  install(TARGETS brindel-board-sim RUNTIME DESTINATION lib/brindel COMPONENT brindel)
+endif()
+
 set(_brindel_desktop ${CMAKE_SOURCE_DIR}/res/brindel.desktop)
 if(EXISTS ${_brindel_desktop})
   install(FILES ${_brindel_desktop} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT brindel)
@@ -99,7 +106,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${BRINDEL_HOMEPAGE}")
 # The synopsis comes from the summary above; this is the text under it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Shows a three-lamp road signal and a pedestrian signal and mirrors the phase\nthat the board reports over a serial line. brindel --demo runs a simulated\nboard (brindel-target) on a pseudo-terminal.")
+    "Shows a three-lamp road signal and a pedestrian signal and mirrors the phase\nthat the board reports over a serial line. brindel --demo runs a simulated\nboard (brindel-target) on a pseudo-terminal; brindel --simulate FILE.hex runs\na firmware of one's own on a simulated ATmega328P (libsimavr).")
 # Depends: worked out by dpkg-shlibdeps (dpkg-dev) from the programs' libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's window-system plugins are loaded at run time, so shlibdeps cannot see them.

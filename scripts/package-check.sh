@@ -63,4 +63,13 @@ echo "$version"
 help=$("$scratch/usr/bin/brindel-target" --help)
 [[ $help == "Usage: brindel-target "* ]] || fail "unpacked brindel-target --help says '${help%%$'\n'*}'"
 echo "${help%%$'\n'*}"
+
+echo "== the simulated chip (brindel --simulate) =="
+sim=$scratch/usr/lib/brindel/brindel-board-sim
+[[ -x $sim ]] || fail "no /usr/lib/brindel/brindel-board-sim in the package"
+sim_help=$("$sim" --help 2>&1 || true)
+[[ $sim_help == "usage: brindel-board-sim "* ]] || fail "unpacked brindel-board-sim --help says '${sim_help%%$'\n'*}'"
+depends=$(dpkg-deb -f "$deb" Depends)
+[[ $depends == *libsimavr* ]] || fail "the package does not depend on libsimavr: $depends"
+echo "Depends: $depends"
 echo "package check passed"

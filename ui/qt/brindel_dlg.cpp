@@ -137,7 +137,7 @@ QMenu* CBrindelDlg::OpenContextMenu(const QPoint& globalPos) {
   if (m_menu != nullptr) m_menu->deleteLater();
   m_menu = new QMenu(this);
   m_menu->setAttribute(Qt::WA_DeleteOnClose);
-  for (const MenuEntry& entry : WindowMenuEntries(m_comm.ReadPortSetting())) {
+  for (const MenuEntry& entry : WindowMenuEntries(m_comm.ReadPortSetting(), /*withSimulator=*/true)) {
     if (entry.separatorBefore) m_menu->addSeparator();
     QAction* action = m_menu->addAction(QString::fromStdString(entry.text));
     const MenuCommand command = entry.command;
@@ -156,6 +156,9 @@ QMenu* CBrindelDlg::OpenContextMenu(const QPoint& globalPos) {
             break;
           case MenuCommand::ProgramBoardWithFile:
             OnProgramBoardWithFile();
+            break;
+          case MenuCommand::TrySimulatedBoard:
+            OnTrySimulatedBoard();
             break;
           case MenuCommand::About:
             OnAbout();
@@ -192,6 +195,32 @@ void CBrindelDlg::OnProgramBoard() {
 
 void CBrindelDlg::OnProgramBoardWithFile() {
   if (auto job = m_programming.FileJob(m_comm.ReadPortSetting(), FreePort())) RunProgramming(std::move(job));
+}
+
+void CBrindelDlg::OnTrySimulatedBoard() {
+  if (!m_programming.chooseFile) return;
+  const std::optional<std::filesystem::path> file = m_programming.chooseFile();
+  if (!file) return;
+  // The old chip goes with its line: polling it would only find it gone.
+  if (IsPolling()) ClickButton(IDC_STOP);
+  std::string error;
+  std::unique_ptr<SimulatedChip> chip = SimulatedChip::Start(*file, &error);
+  if (!chip) {
+    QMessageBox box(QMessageBox::Warning, Text(kSimulateFileCaption), QString::fromStdString(error), QMessageBox::Ok,
+                    this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return;
+  }
+  AttachSimulatedChip(std::move(chip));
+}
+
+void CBrindelDlg::AttachSimulatedChip(std::unique_ptr<SimulatedChip> chip) {
+  if (IsPolling()) ClickButton(IDC_STOP);
+  m_comm.SetPortOverride(chip->LinePath());
+  SetCaption(SimulatedChipCaption(chip->Firmware()));
+  m_chipPanel.reset();
+  m_chipPanel = std::make_unique<CSimulatedChipPanel>(std::move(chip), [this] { return IsPolling(); }, this);
 }
 
 ProgrammingEntries::PortFreer CBrindelDlg::FreePort() {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 
 #include "b_dialog.h"
 #include "board_job.h"
+#include "simulated_chip_panel.h"
 #include "data_exchange.h"
 #include "dialog_builder.h"
 #include "message_box.h"
@@ -77,7 +79,14 @@ class CBrindelDlg : public CBDialog,
   // The menu's entries' handlers.
   void OnProgramBoard();
   void OnProgramBoardWithFile();
+  // "Try a firmware on the simulated board": a file, then the chip runs it.
+  void OnTrySimulatedBoard();
   void OnAbout();
+  // From now on the COM entries reach this simulated chip, whose LEDs are
+  // shown beside the window; the caption says so. Replaces an earlier one.
+  void AttachSimulatedChip(std::unique_ptr<SimulatedChip> chip);
+  // The simulated chip's window while one runs, else nullptr.
+  [[nodiscard]] CSimulatedChipPanel* SimulatedChipPanel() const { return m_chipPanel.get(); }
   // Polling runs from RUN to STOP (the tick timer is armed).
   [[nodiscard]] bool IsPolling() const { return m_tickTimer.isActive(); }
   // What programming the board runs; the built-in firmware writer by default.
@@ -141,6 +150,7 @@ class CBrindelDlg : public CBDialog,
   QTimer m_tickTimer;  // the one window timer, kTickTimerId
   QPointer<QMenu> m_menu;  // the context menu last opened, until it is deleted
   ProgrammingEntries m_programming;
+  std::unique_ptr<CSimulatedChipPanel> m_chipPanel;
   QString m_lastFileFolder;  // where the chooser opens next
 };
 

@@ -2,6 +2,7 @@
 // answer --help and --version, check that a window can be shown, then run it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,9 +44,10 @@ class CBrindelAppBase {
  protected:
   // The main dialog's modal run: with --demo the simulated board answers on
   // every COM name (a SerPort in Kandrel.ini still replaces the port name at
-  // RUN and so still wins).
+  // RUN and so still wins). prepare, when given, acts on the dialog before it
+  // opens.
   template <typename Dialog>
-  void RunMainDialog() {
+  void RunMainDialog(const std::function<void(Dialog&)>& prepare = {}) {
     Dialog dlg;
     if (m_bDemo) {
       dlg.m_comm.SetComLine(simboard::DemoLineSource());
@@ -55,6 +57,7 @@ class CBrindelAppBase {
       dlg.SetFileJobFactory(FileProgrammerJobFactory(dlg.m_comm.SettingsFile(), simboard::DemoLineSource()));
       dlg.SetCaption(kDemoCaption);
     }
+    if (prepare) prepare(dlg);
     m_pMainWnd = &dlg;
     dlg.DoModal();  // OK or Cancel: either way the program ends
     m_pMainWnd = nullptr;

@@ -21,6 +21,7 @@ constexpr std::array<std::string_view, 6> kQtFlagOptions = {
 
 constexpr std::string_view kProgramBoard = "--program-board";
 constexpr std::string_view kFirmware = "--firmware";
+constexpr std::string_view kSimulate = "--simulate";
 
 template <std::size_t N>
 bool Contains(const std::array<std::string_view, N>& names, std::string_view name) {
@@ -72,6 +73,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const Command
       result.firmware = value;
       continue;
     }
+    if (dialect.simulator && takeValue(kSimulate, &value)) {
+      if (value.empty()) return fail("option '--simulate' needs a firmware file");
+      result.simulate = value;
+      continue;
+    }
     const bool option = arg.size() >= 2 && (arg[0] == '-' || (dialect.slashHelp && arg[0] == '/'));
     if (!option) {
       if (dialect.ignoreOperands) continue;
@@ -99,6 +105,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const Command
     return fail("unknown option '" + arg + "'");
   }
   if (result.firmware && !result.programBoard) return fail("option '--firmware' goes with '--program-board PORT'");
+  if (result.simulate && result.programBoard) return fail("options '--simulate' and '--program-board' exclude each other");
   return result;
 }
 
@@ -122,6 +129,7 @@ std::string UsageText(const CommandLineDialect& dialect) {
            "[Serial] section; that name wins over the window's choice, also with --demo.\n";
   }
   return "Usage: brindel [--demo] [Qt options such as -platform NAME]\n"
+         "  or:  brindel --simulate FILE.hex\n"
          "  or:  brindel --program-board PORT [--firmware FILE.hex]\n"
          "  or:  brindel --help | --version\n"
          "\n"
@@ -130,6 +138,10 @@ std::string UsageText(const CommandLineDialect& dialect) {
          "Options:\n"
          "  --demo      use a simulated board built into the program instead of\n"
          "              the port, to try Brindel without a board\n"
+         "  --simulate FILE.hex\n"
+         "              run this firmware (Intel HEX) on a simulated ATmega328P\n"
+         "              inside Brindel and poll it as a board: the COM entries\n"
+         "              reach it, and its LEDs are shown beside the window\n"
          "  --program-board PORT\n"
          "              write the board firmware that comes with Brindel into the\n"
          "              Arduino Uno or Nano on PORT (such as ttyACM0) through its\n"

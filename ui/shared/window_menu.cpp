@@ -12,14 +12,16 @@ std::string PortLabel(std::string_view portName) {
   return name;
 }
 
-std::vector<MenuEntry> WindowMenuEntries(std::string_view portName) {
-  return {
+std::vector<MenuEntry> WindowMenuEntries(std::string_view portName, bool withSimulator) {
+  std::vector<MenuEntry> entries{
       {MenuCommand::Run, "Run\tF5"},
       {MenuCommand::Stop, "Stop\tShift+F5"},
       {MenuCommand::ProgramBoard, "Program the board on " + PortLabel(portName) + "\u2026", true},
       {MenuCommand::ProgramBoardWithFile, "Program the board on " + PortLabel(portName) + " with a file\u2026"},
-      {MenuCommand::About, "About Brindel\u2026", true},
   };
+  if (withSimulator) entries.push_back({MenuCommand::TrySimulatedBoard, "Try a firmware on the simulated board\u2026"});
+  entries.push_back({MenuCommand::About, "About Brindel\u2026", true});
+  return entries;
 }
 
 WindowKey KeyAction(Key key, KeyModifiers modifiers) {

@@ -9,7 +9,7 @@
 namespace brindel {
 
 // Also the menu's command IDs on Windows: clear of the template's control IDs.
-enum class MenuCommand : int { Run = 0x9C41, Stop, ProgramBoard, About, ProgramBoardWithFile };
+enum class MenuCommand : int { Run = 0x9C41, Stop, ProgramBoard, About, ProgramBoardWithFile, TrySimulatedBoard };
 
 struct MenuEntry {
   MenuCommand command;
@@ -22,8 +22,9 @@ struct MenuEntry {
 std::string PortLabel(std::string_view portName);
 
 // portName: the port RUN would open now (the settings file's SerPort when it
-// has one, else the window's choice).
-std::vector<MenuEntry> WindowMenuEntries(std::string_view portName);
+// has one, else the window's choice). withSimulator: the program can run a
+// firmware on the simulated chip.
+std::vector<MenuEntry> WindowMenuEntries(std::string_view portName, bool withSimulator = false);
 
 // What a key pressed anywhere in the main window does.
 enum class WindowKey { None, Run, Stop, OpenMenu };
@@ -48,6 +49,8 @@ inline constexpr std::string_view kLinuxDocFolder = "/usr/share/doc/brindel/";
 
 // The file chooser of "Program the board on ... with a file".
 inline constexpr std::string_view kFirmwareFileCaption = "Program the board with a file";
+// ... and of "Try a firmware on the simulated board".
+inline constexpr std::string_view kSimulateFileCaption = "Try a firmware on the simulated board";
 
 // Asked before programming while polling runs: OK stops it first.
 inline constexpr std::string_view kStopFirstCaption = "Program the board";
