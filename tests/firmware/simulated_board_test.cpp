@@ -130,14 +130,16 @@ TEST_F(SimulatedBoardTest, AFirmwareThatSendsNothingIsSaidInWordsAndStopStillWor
 }
 
 // A firmware that stops the chip (interrupts off, then sleep): the
-// simulator ends, and the panel says so.
+// simulator ends, and the panel says so; RUN then finds no line and says so
+// in its box, which is closed, and the window goes on.
 TEST_F(SimulatedBoardTest, AFirmwareThatStopsTheChipIsSaidInWords) {
   ASSERT_NO_FATAL_FAILURE(Attach(Write("stop.hex", ":04000000F894889553\n:00000001FF\n")));  // cli; sleep
   EXPECT_TRUE(window.WaitUntil(
       [&] { return window.dlg->SimulatedChipPanel()->Warning().startsWith("The simulated chip has stopped"); }, 5000))
       << window.dlg->SimulatedChipPanel()->Warning().toStdString();
+  BoxCloser closer;
   window.Run();
-  window.Pump(300);
+  EXPECT_TRUE(window.WaitUntil([&] { return closer.Closed() >= 1 || window.dlg->IsPolling(); }, 5000));
   window.Stop();
   EXPECT_FALSE(window.dlg->IsPolling());
 }
