@@ -171,7 +171,7 @@ TEST(SimulatedChip, ABadFileIsRefusedBeforeTheSimulatorStarts) {
   EXPECT_FALSE(StartChip((cwd.Path() / "bad.hex").string(), &error));
   EXPECT_EQ(error, "Cannot run bad.hex on the simulated chip: line 1: checksum mismatch.");
   EXPECT_FALSE(SimulatedChip::Start(BRINDEL_EXAMPLE_DIR "/traffic_light.hex", &error, "/no/such/simulator"));
-  EXPECT_NE(error.find("/no/such/simulator does not start"), std::string::npos) << error;
+  EXPECT_EQ(error, "The simulated chip did not start: cannot start /no/such/simulator");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,14 +31,24 @@ constexpr auto kStartWait = 10s;
 class Fd {
  public:
   explicit Fd(int fd = -1) : m_fd(fd) {}
-  ~Fd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
+  ~Fd() { Close(); }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      Close();
+      m_fd = other.m_fd;
+      other.m_fd = -1;
+    }
+    return *this;
+  }
   [[nodiscard]] int Get() const { return m_fd; }
 
  private:
+  void Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+  }
   int m_fd;
 };
 
@@ -99,18 +109,32 @@ std::unique_ptr<SimulatedChip> SimulatedChip::Start(const std::filesystem::path&
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  const int spawned = ::posix_spawn(&chip->m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    chip->m_pid = -1;
-    *error = "Cannot run the simulated chip: " + program + " does not start (" + std::strerror(spawned) + ").";
+  // Forked rather than spawned, so the child can ask to be ended with this
+  // program (PR_SET_PDEATHSIG): a simulator left running after a crash or a
+  // kill -9 of the window would run on for ever. Between fork and exec the
+  // child makes only async-signal-safe calls; everything it needs is made here.
+  const std::string cannotStart = "cannot start " + program + "\n";
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);  // the parent went before the request took hold
+    const int errorsFd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (errorsFd < 0 || nullFd < 0 || ::dup2(writeEnd.Get(), STDOUT_FILENO) < 0 ||
+        ::dup2(errorsFd, STDERR_FILENO) < 0 || ::dup2(nullFd, STDIN_FILENO) < 0) {
+      ::_exit(127);
+    }
+    ::execve(program.c_str(), argv.data(), environ);
+    [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, cannotStart.data(), cannotStart.size());
+    ::_exit(127);
+  }
+  if (pid < 0) {
+    *error = "Cannot run the simulated chip: no process for it.";
     return nullptr;
   }
+  chip->m_pid = pid;
+  writeEnd = Fd();  // the child's copy is its output; EOF here once it ends
 
   // The first line of its output is the line's path.
   const auto until = std::chrono::steady_clock::now() + kStartWait;
