@@ -22,6 +22,13 @@ foreach(program brindel brindel-target)
   endif()
 endforeach()
 
+# brindel --simulate runs a firmware on the simulated chip, a helper of the
+# program's own (GPL-3.0-or-later with libsimavr, which it links): in
+# /usr/lib/brindel, where brindel looks for it beside its bin/ folder.
+if(TARGET brindel AND TARGET brindel-board-sim)
+  install(TARGETS brindel-board-sim RUNTIME DESTINATION lib/brindel COMPONENT brindel)
+endif()
+
 set(_brindel_desktop ${CMAKE_SOURCE_DIR}/res/brindel.desktop)
 if(EXISTS ${_brindel_desktop})
   install(FILES ${_brindel_desktop} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT brindel)
@@ -101,11 +108,13 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${BRINDEL_HOMEPAGE}")
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Shows a three-lamp road signal and a pedestrian signal and mirrors the phase\n"
     "that the board reports over a serial line. brindel --program-board PORT\n"
-    "writes the board's firmware (included) into an Arduino Uno or Nano.\n"
-    "brindel --demo talks to a simulated board inside the program, to try the\n"
-    "window without a board; brindel-target is a simulated board on a\n"
-    "pseudo-terminal or serial device, for testing. A udev rule lets the person\n"
-    "at the computer open USB boards and cables without the group dialout.")
+    "writes the board's firmware (included), or a firmware file of one's own,\n"
+    "into an Arduino Uno or Nano. brindel --demo talks to a simulated board inside\n"
+    "the program, to try the window without a board; brindel --simulate FILE.hex\n"
+    "runs a firmware of one's own on a simulated ATmega328P (libsimavr);\n"
+    "brindel-target is a simulated board on a pseudo-terminal or serial device,\n"
+    "for testing. A udev rule lets the person at the computer open USB boards and\n"
+    "cables without the group dialout.")
 # Depends: worked out by dpkg-shlibdeps (dpkg-dev) from the programs' libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's window-system plugins are loaded at run time, so shlibdeps cannot see

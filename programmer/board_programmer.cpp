@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "chip_names.h"
+#include "firmware_file.h"
 #include "port_path.h"
 #include "serial_comm.h"
 #include "stk500.h"
@@ -110,6 +111,10 @@ class BoardProgrammer::Machine {
   }
 
   void Cancel() { cancelRequested_ = true; }
+  // Ends before the first step: the firmware file did not pass its checks.
+  void Refuse(const std::filesystem::path& file, const FileCheck& check) {
+    Finish(Failure::BadFile, Stage::Failed, FileRefusal(file, check), FileAdvice(check.problem));
+  }
   [[nodiscard]] bool Ended() const { return phase_ == Phase::End; }
 
   Progress progress_;
@@ -539,6 +544,14 @@ class BoardProgrammer::Machine {
 BoardProgrammer::BoardProgrammer(std::string port, const FirmwareImage& image, std::filesystem::path settingsFile,
                                  ProgrammerHooks hooks)
     : machine_(std::make_unique<Machine>(std::move(port), image, std::move(settingsFile), std::move(hooks))) {}
+
+BoardProgrammer::BoardProgrammer(std::string port, const std::filesystem::path& firmwareFile,
+                                 std::filesystem::path settingsFile, ProgrammerHooks hooks) {
+  const FileCheck check = LoadFirmwareFile(firmwareFile);
+  machine_ = std::make_unique<Machine>(std::move(port), check.image ? *check.image : FirmwareImage{},
+                                       std::move(settingsFile), std::move(hooks));
+  if (!check.image) machine_->Refuse(firmwareFile, check);
+}
 
 BoardProgrammer::~BoardProgrammer() = default;
 

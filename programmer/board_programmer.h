@@ -39,6 +39,7 @@ enum class Failure : std::uint8_t {
   LineLost,       // the line went, or the bootloader stopped answering, once writing had begun
   Mismatch,       // the read-back differs from the image
   Cancelled,
+  BadFile,        // the firmware file was refused by its checks; no port was opened
 };
 
 struct Progress {
@@ -96,6 +97,11 @@ class BoardProgrammer {
   // port: a name as RUN takes it ("COM4", "ttyACM0", "/dev/ttyUSB0"), resolved
   // with the settings file's [Ports] section exactly as RUN resolves it.
   BoardProgrammer(std::string port, const FirmwareImage& image, std::filesystem::path settingsFile,
+                  ProgrammerHooks hooks = {});
+  // A firmware file (firmware_file.h), read and checked here: a file that is
+  // refused leaves the programmer finished with BadFile and its reason,
+  // having opened nothing.
+  BoardProgrammer(std::string port, const std::filesystem::path& firmwareFile, std::filesystem::path settingsFile,
                   ProgrammerHooks hooks = {});
   ~BoardProgrammer();
   BoardProgrammer(const BoardProgrammer&) = delete;

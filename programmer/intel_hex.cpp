@@ -33,6 +33,18 @@ std::string Beyond(std::uint64_t room) {
   return "data beyond the " + std::to_string(room / 1024) + " KiB flash";
 }
 
+// "0x7E00"
+std::string HexAddress(std::uint64_t address) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  do {
+    text.insert(text.begin(), kDigits[address % 16]);
+    address /= 16;
+  } while (address != 0);
+  while (text.size() < 4) text.insert(text.begin(), '0');
+  return "0x" + text;
+}
+
 std::string_view TrimEnd(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
   return line;
@@ -40,7 +52,8 @@ std::string_view TrimEnd(std::string_view line) {
 
 }  // namespace
 
-std::optional<HexImage> ParseIntelHex(std::string_view text, std::string* error, std::uint64_t room) {
+std::optional<HexImage> ParseIntelHex(std::string_view text, std::string* error, std::uint64_t room,
+                                      std::string_view beyondRoom) {
   std::size_t lineNumber = 0;
   auto fail = [&](const std::string& why) -> std::optional<HexImage> {
     if (error != nullptr) *error = "line " + std::to_string(lineNumber) + ": " + why;
@@ -76,7 +89,7 @@ std::optional<HexImage> ParseIntelHex(std::string_view text, std::string* error,
     if (record.size() != count + 5) return fail("byte count " + std::to_string(count) + " does not match the record");
     std::uint8_t sum = 0;
     for (const std::uint8_t byte : record) sum = static_cast<std::uint8_t>(sum + byte);
-    if (sum != 0) return fail("checksum mismatch");
+    if (sum != 0) return fail(std::string(kChecksumMismatch));
 
     const std::uint32_t offset = static_cast<std::uint32_t>(record[1]) << 8 | record[2];
     const std::uint8_t type = record[3];
@@ -85,7 +98,11 @@ std::optional<HexImage> ParseIntelHex(std::string_view text, std::string* error,
       case 0x00: {
         if (count == 0) break;
         const std::uint64_t address = base + offset;
-        if (address + count > room) return fail(Beyond(room));
+        if (address + count > room) {
+          if (beyondRoom.empty()) return fail(Beyond(room));
+          // The first byte past the room, which need not be the record's first.
+          return fail("data at " + HexAddress(std::max(address, room)) + " " + std::string(beyondRoom));
+        }
         HexBlock* last = image.blocks.empty() ? nullptr : &image.blocks.back();
         if (last != nullptr && last->address + last->bytes.size() == address) {
           last->bytes.insert(last->bytes.end(), data, data + static_cast<std::ptrdiff_t>(count));
@@ -97,7 +114,7 @@ std::optional<HexImage> ParseIntelHex(std::string_view text, std::string* error,
       }
       case 0x01: {
         if (count != 0) return fail("end-of-file record with data");
-        if (image.blocks.empty()) return fail("no data before the end-of-file record");
+        if (image.blocks.empty()) return fail(std::string(kNoData));
         // A note or an end-of-file mark may follow; a record would be data left out.
         while (nextLine(line)) {
           if (line.starts_with(':')) return fail("a record after the end-of-file record");
@@ -127,9 +144,13 @@ std::optional<HexImage> ParseIntelHex(std::string_view text, std::string* error,
 std::optional<FirmwareImage> ParseFirmwareHex(std::string_view text, std::string* error) {
   const std::optional<HexImage> hex = ParseIntelHex(text, error, kFlashBytes);
   if (!hex) return std::nullopt;
+  return FlashImage(*hex);
+}
+
+FirmwareImage FlashImage(const HexImage& hex) {
   FirmwareImage image;
-  image.bytes.assign(static_cast<std::size_t>(hex->End()), 0xFF);
-  for (const HexBlock& block : hex->blocks) {
+  image.bytes.assign(static_cast<std::size_t>(hex.End()), 0xFF);
+  for (const HexBlock& block : hex.blocks) {
     std::copy(block.bytes.begin(), block.bytes.end(), image.bytes.begin() + block.address);
   }
   return image;

@@ -20,7 +20,8 @@ reproducible+=(git)
 case "${1:-run}" in
   run) wanted=("${build[@]}" "${firmware[@]}") ;;
   test) wanted=("${build[@]}" libgtest-dev clang libclang-rt-14-dev "${packaging[@]}" "${reproducible[@]}") ;;
-  package) wanted=("${build[@]}" "${firmware[@]}" "${packaging[@]}") ;;
+  # The package carries the simulated chip (brindel --simulate), built on libsimavr.
+  package) wanted=("${build[@]}" "${firmware[@]}" "${packaging[@]}" libsimavr-dev libelf-dev) ;;
   bench) wanted=("${build[@]}" "${firmware[@]}" git libgtest-dev libbenchmark-dev valgrind xvfb xauth imagemagick gnuplot-nox
                  python3-tk) ;;
   # The Windows cross-build, its installer, and its tests under Wine and Xvfb

@@ -72,4 +72,13 @@ for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$description" | sort -u); do
   grep -q -- "$option\b" <<<"$helps" || fail "the description names $option, which neither program has"
 done
 echo "${description%%$'\n'*}"
+
+echo "== the simulated chip (brindel --simulate) =="
+sim=$scratch/usr/lib/brindel/brindel-board-sim
+[[ -x $sim ]] || fail "no /usr/lib/brindel/brindel-board-sim in the package"
+sim_help=$("$sim" --help 2>&1 || true)
+[[ $sim_help == "usage: brindel-board-sim "* ]] || fail "unpacked brindel-board-sim --help says '${sim_help%%$'\n'*}'"
+depends=$(dpkg-deb -f "$deb" Depends)
+[[ $depends == *libsimavr* ]] || fail "the package does not depend on libsimavr: $depends"
+echo "Depends: $depends"
 echo "package check passed"

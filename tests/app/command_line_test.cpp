@@ -135,6 +135,64 @@ TEST(CommandLine, CheckTakesAFileAProfileAndATimeScale) {
   }
 }
 
+TEST(CommandLine, FirmwareNamesAFileForProgramBoardOnly) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;  // empty: the line is refused
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--program-board", "ttyACM0", "--firmware", "blink.hex"}, "blink.hex", ""},
+      {{"--firmware=my controller.hex", "--program-board=COM5"}, "my controller.hex", ""},
+      {{"--program-board", "COM5", "--firmware", "--demo"}, "--demo", ""},  // the next word is the file
+      {{"--firmware", "blink.hex"}, "", "brindel: option '--firmware' goes with '--program-board PORT'"},
+      {{"--program-board", "COM5", "--firmware"}, "", "brindel: option '--firmware' needs a file"},
+      {{"--program-board", "COM5", "--firmware="}, "", "brindel: option '--firmware' needs a file"},
+  };
+  for (const CommandLineDialect& dialect : {kQtDialect, kWin32Dialect}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.args.front() + " " + c.args.back());
+      const CommandLine parsed = ParseCommandLine(c.args, dialect);
+      EXPECT_EQ(parsed.error, c.error);
+      EXPECT_EQ(parsed.action, c.file.empty() ? Action::Error : Action::Run);
+      if (!c.file.empty()) {
+        EXPECT_EQ(parsed.firmware.value_or("(none)"), c.file);
+      }
+    }
+    EXPECT_FALSE(ParseCommandLine({"--program-board", "COM5"}, dialect).firmware);
+    EXPECT_NE(UsageText(dialect).find("--firmware FILE.hex"), std::string::npos);
+  }
+}
+
+// Only where the simulator is (the Qt window on Linux).
+TEST(CommandLine, SimulateTakesAFirmwareFileInTheQtWindowsLineOnly) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;  // empty: refused
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--simulate", "blink.hex"}, "blink.hex", ""},
+      {{"--simulate=my light.hex", "-platform", "offscreen"}, "my light.hex", ""},
+      {{"--simulate"}, "", "brindel: option '--simulate' needs a firmware file"},
+      {{"--simulate", "a.hex", "--program-board", "COM5"}, "",
+       "brindel: options '--simulate' and '--program-board' exclude each other"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const CommandLine parsed = ParseCommandLine(c.args, kQtDialect);
+    EXPECT_EQ(parsed.error, c.error);
+    EXPECT_EQ(parsed.action, c.file.empty() ? Action::Error : Action::Run);
+    if (!c.file.empty()) {
+      EXPECT_EQ(parsed.simulate.value_or(""), c.file);
+    }
+  }
+  EXPECT_NE(UsageText(kQtDialect).find("--simulate FILE.hex"), std::string::npos);
+  const CommandLine win32 = ParseCommandLine({"--simulate", "blink.hex"}, kWin32Dialect);
+  EXPECT_EQ(win32.error, "brindel: unknown option '--simulate'");
+  EXPECT_EQ(UsageText(kWin32Dialect).find("--simulate"), std::string::npos);
+}
+
 #if !defined(_WIN32) && !defined(__APPLE__)
 TEST(CommandLine, MissingDisplayIsOneLineNamingXvfbRun) {
   struct DisplayCase {

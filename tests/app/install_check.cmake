@@ -17,8 +17,9 @@ set(installed_root ${ROOT}${prefix})
 # manual pages, the metadata software centres read, the licence statement
 # and README under the package's lower-case name, the board firmware as data
 # (for avrdude; the program carries its own copy) and the udev rule that lets
-# the person at the desk open a USB board. No test program, no chip simulator,
-# nothing only a Debian package carries.
+# the person at the desk open a USB board; and, where the build has it, the
+# simulated chip that brindel --simulate runs, as a helper in lib/brindel.
+# No test program, nothing only a Debian package carries.
 set(expected
     bin/brindel
     bin/brindel-target
@@ -35,6 +36,9 @@ set(expected
     share/man/man1/brindel-target.1.gz
     share/man/man1/brindel.1.gz
     share/metainfo/io.github.brindel.Brindel.metainfo.xml)
+if(EXISTS ${BUILD_DIR}/brindel-board-sim)
+  list(APPEND expected lib/brindel/brindel-board-sim)
+endif()
 file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${installed_root} ${installed_root}/*)
 file(GLOB_RECURSE everything LIST_DIRECTORIES false ${ROOT}/*)
 list(LENGTH found found_count)

@@ -7,6 +7,8 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -212,6 +214,51 @@ std::vector<UnoCase> UnoCases() {
 INSTANTIATE_TEST_SUITE_P(Bootloaders, UnoWindow, ::testing::ValuesIn(UnoCases()),
                          [](const auto& info) { return CaseName(info.param); });
 
+// avrdude only fails to begin when a loaded machine simulates the chip too
+// slowly; a read-back that differs is never tried again.
+void ExpectAvrdudeReadsBack(const ChipRig& chip, const Bootloader& boot, const std::string& hex) {
+  CommandResult verified;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    verified = RunCommand(WithModemLines(chip.ModemLinesDir(),
+                                         {BRINDEL_AVRDUDE, "-p", "atmega328p", "-c", "arduino", "-P", chip.SlavePath(),
+                                          "-b", std::to_string(boot.baud), "-D", "-U", "flash:v:" + hex + ":i"}),
+                          /*withStderr=*/true);
+    if (verified.output.find("initialization failed") == std::string::npos) break;
+  }
+  EXPECT_EQ(verified.status, 0) << verified.output;
+  EXPECT_NE(verified.output.find("bytes of flash verified"), std::string::npos) << verified.output;
+}
+
+// Runs a menu entry's handler, which comes back once the progress window is
+// closed: the window's result, closed as soon as it has finished.
+std::optional<BoardJobView> ProgramFromTheMenu(const std::function<void()>& entry) {
+  std::optional<BoardJobView> result;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* progress = qobject_cast<CProgramBoardDlg*>(QApplication::activeModalWidget());
+    if (progress == nullptr || !progress->View().finished) return;
+    result = progress->View();
+    progress->m_button->click();
+  });
+  watch.start(20);
+  entry();
+  return result;
+}
+
+// RUN at Fast: the lamps change phase at least three times.
+void ExpectLampsMoveAfterRun(WindowRig& window) {
+  window.SetSlider(1);
+  std::vector<Display> shown;
+  window.ticks.afterTick = [&] {
+    if (window.Status() == "Target responding!") shown.push_back(window.Shown());
+  };
+  window.Run();
+  EXPECT_TRUE(window.WaitUntil([&] { return Changes(shown).size() >= 3; }, kUnderAsan ? 20000 : 10000))
+      << "the lamps stay dark after RUN";
+  window.ticks.afterTick = nullptr;
+  window.Stop();
+}
+
 // A new Uno as it comes from the shop, blank, straight on the line or behind
 // an FTDI adapter's 16 ms latency timer: the window's menu entry puts the
 // firmware on it through its own bootloader, avrdude reads back exactly that
@@ -225,49 +272,50 @@ TEST_P(BlankUno, TheMenuProgramsItAndRunMovesTheLamps) {
   WindowRig window;
   window.MapCom4(chip.SlavePath());
 
-  std::optional<BoardJobView> result;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    auto* progress = qobject_cast<CProgramBoardDlg*>(QApplication::activeModalWidget());
-    if (progress == nullptr || !progress->View().finished) return;
-    result = progress->View();
-    progress->m_button->click();  // Close, once it has finished
-  });
-  watch.start(20);
-  window.dlg->OnProgramBoard();  // the menu entry: back once the progress window is closed
-  watch.stop();
+  // The menu entry: back once the progress window is closed.
+  const std::optional<BoardJobView> result = ProgramFromTheMenu([&] { window.dlg->OnProgramBoard(); });
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(result->succeeded) << result->result;
   EXPECT_NE(result->result.find("Press RUN."), std::string::npos) << result->result;
 
-  // avrdude only fails to begin when a loaded machine simulates the chip too
-  // slowly; a read-back that differs is never tried again.
-  CommandResult verified;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    verified = RunCommand(WithModemLines(chip.ModemLinesDir(),
-                                         {BRINDEL_AVRDUDE, "-p", "atmega328p", "-c", "arduino", "-P", chip.SlavePath(),
-                                          "-b", std::to_string(boot.baud), "-D", "-U",
-                                          std::string("flash:v:") + BRINDEL_FIRMWARE_HEX + ":i"}),
-                          /*withStderr=*/true);
-    if (verified.output.find("initialization failed") == std::string::npos) break;
-  }
-  EXPECT_EQ(verified.status, 0) << verified.output;
-  EXPECT_NE(verified.output.find("bytes of flash verified"), std::string::npos) << verified.output;
+  ExpectAvrdudeReadsBack(chip, boot, BRINDEL_FIRMWARE_HEX);
 
-  window.SetSlider(1);
-  std::vector<Display> shown;
-  window.ticks.afterTick = [&] {
-    if (window.Status() == "Target responding!") shown.push_back(window.Shown());
-  };
-  window.Run();
-  EXPECT_TRUE(window.WaitUntil([&] { return Changes(shown).size() >= 3; }, kUnderAsan ? 20000 : 10000))
-      << "the lamps stay dark after RUN";
-  window.ticks.afterTick = nullptr;
-  window.Stop();
+  ExpectLampsMoveAfterRun(window);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bootloaders, BlankUno, ::testing::ValuesIn(EachBootloaderBehindEachAdapter()),
                          [](const auto& info) { return CaseName(info.param); });
+
+// A student's own .hex through the menu's file entry, on each bootloader:
+// avrdude reads back the file's bytes, and RUN then moves the lamps as the
+// student's controller drives them.
+class BlankUnoWithAFile : public ::testing::TestWithParam<Bootloader> {};
+
+TEST_P(BlankUnoWithAFile, TheFileEntryPutsTheStudentsHexOnIt) {
+  const Bootloader& boot = GetParam();
+  ChipRig chip({"--bootloader", boot.hex}, /*firmware=*/"");
+  ASSERT_FALSE(chip.SlavePath().empty());
+  WindowRig window;
+  window.MapCom4(chip.SlavePath());
+  int asked = 0;
+  window.dlg->SetFirmwareFileChooser([&] {
+    ++asked;
+    return std::optional<std::filesystem::path>(BRINDEL_EXAMPLE_HEX);
+  });
+
+  const std::optional<BoardJobView> result = ProgramFromTheMenu([&] { window.dlg->OnProgramBoardWithFile(); });
+  EXPECT_EQ(asked, 1);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_TRUE(result->succeeded) << result->result;
+
+  ExpectAvrdudeReadsBack(chip, boot, BRINDEL_EXAMPLE_HEX);
+
+  ExpectLampsMoveAfterRun(window);
+  EXPECT_TRUE(LedsMatchEveryCode(SinceAppStarted(chip.Log())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bootloaders, BlankUnoWithAFile, ::testing::ValuesIn(kBootloaders),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace brindel::test

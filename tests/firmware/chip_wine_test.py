@@ -191,12 +191,7 @@ def run_uno(args, wine, chip, workdir, name):
     win.wait_exit(program)
 
 
-def program_blank_uno(args, wine, chip, workdir, name):
-    """brindel.exe --program-board COM5 on a blank Uno: the progress window
-    alone writes the firmware through the bootloader, says so only once the
-    read-back matched, ends with status 0; avrdude then reads the firmware
-    back, and a RUN in the window lights the lamps."""
-    program = wine.start(args.exe, ["--program-board", "COM%d" % (COM_INDEX + 1)], workdir)
+def wait_for_progress_end(args, wine, name):
     end = time.monotonic() + 120
     fields = {}
     while time.monotonic() < end:
@@ -206,9 +201,31 @@ def program_blank_uno(args, wine, chip, workdir, name):
         if status == 0:
             fields = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
             if fields.get("button") == "Close":
-                break
+                return fields
         time.sleep(0.3)
-    win.check(fields.get("button") == "Close", "%s: programming did not end; last %r" % (name, fields))
+    raise win.Failure("%s: programming did not end; last %r" % (name, fields))
+
+
+def avrdude_reads_back(args, chip, name, hex_file):
+    baud = "57600" if "ATmegaBOOT" in name else "115200"
+    for _ in range(3):  # only a start that fell out of step is tried again
+        verify = subprocess.run([args.avrdude, "-p", "atmega328p", "-c", "arduino", "-P", chip.path, "-b", baud,
+                                 "-D", "-U", "flash:v:%s:i" % hex_file],
+                                capture_output=True, text=True, timeout=120, env=args.client_env)
+        if "initialization failed" not in verify.stderr:
+            break
+    win.check(verify.returncode == 0 and "bytes of flash verified" in verify.stderr,
+              "%s: avrdude did not read %s back: %s" % (name, os.path.basename(hex_file), verify.stderr[-400:]))
+    print("%s: avrdude read %s back" % (name, os.path.basename(hex_file)))
+
+
+def program_blank_uno(args, wine, chip, workdir, name):
+    """brindel.exe --program-board COM5 on a blank Uno: the progress window
+    alone writes the firmware through the bootloader, says so only once the
+    read-back matched, ends with status 0; avrdude then reads the firmware
+    back, and a RUN in the window lights the lamps."""
+    program = wine.start(args.exe, ["--program-board", "COM%d" % (COM_INDEX + 1)], workdir)
+    fields = wait_for_progress_end(args, wine, name)
     result = fields.get("result", "")
     win.check(result.startswith("The board on COM5 is programmed") and "Press RUN." in result,
               "%s: result %r" % (name, result))
@@ -225,16 +242,7 @@ def program_blank_uno(args, wine, chip, workdir, name):
         print("%s: DTR dropped %d times, %d resets" % (name, len(dropped), chip.external_resets()))
 
     if args.avrdude and args.firmware_hex:
-        baud = "57600" if "ATmegaBOOT" in name else "115200"
-        for _ in range(3):  # only a start that fell out of step is tried again
-            verify = subprocess.run([args.avrdude, "-p", "atmega328p", "-c", "arduino", "-P", chip.path, "-b", baud,
-                                     "-D", "-U", "flash:v:%s:i" % args.firmware_hex],
-                                    capture_output=True, text=True, timeout=120, env=args.client_env)
-            if "initialization failed" not in verify.stderr:
-                break
-        win.check(verify.returncode == 0 and "bytes of flash verified" in verify.stderr,
-                  "%s: avrdude did not read the firmware back: %s" % (name, verify.stderr[-400:]))
-        print("%s: avrdude read the firmware back" % name)
+        avrdude_reads_back(args, chip, name, args.firmware_hex)
 
     window = win.Window(wine, args.probe)
     program = wine.start(args.exe, [], workdir)
@@ -253,6 +261,60 @@ def program_blank_uno(args, wine, chip, workdir, name):
     win.wait_exit(program)
 
 
+def wine_path(path):
+    """A Linux path as Wine's Z: drive shows it."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def program_file_uno(args, wine, chip, workdir, name):
+    """A student's .hex on a blank Uno: a bad file given to brindel.exe
+    --program-board COM5 --firmware is refused in the progress window with its
+    reason (status 1, and the chip never reset: the port was not opened); then
+    the window's menu entry "with a file" takes the good file from the Open
+    dialog and writes it, and avrdude reads the file's bytes back."""
+    bad = os.path.join(workdir, "checksum.hex")
+    with open(bad, "w") as out:
+        out.write(":100000000C9434000C9446000C9446000C944600AB\n:00000001FF\n")
+    resets = chip.external_resets()
+    program = wine.start(args.exe, ["--program-board", "COM%d" % (COM_INDEX + 1), "--firmware", wine_path(bad)],
+                         workdir)
+    fields = wait_for_progress_end(args, wine, name)
+    win.check(fields.get("result", "").startswith("Cannot program the board with checksum.hex: line 1: checksum "
+                                                  "mismatch. Nothing was written."),
+              "%s: bad file's result %r" % (name, fields.get("result")))
+    wine.run(args.probe, ["progress-button"])
+    win.check(win.wait_exit(program, 20) == 1, "%s: a refused file ended with a status other than 1" % name)
+    time.sleep(0.5)
+    win.check(chip.external_resets() == resets, "%s: the port was opened for a refused file" % name)
+    print("%s: %s" % (name, fields["result"].replace("|", " ")))
+
+    window = win.Window(wine, args.probe)
+    program = wine.start(args.exe, [], workdir)
+    window.wait()
+    window.call("select", str(COM_INDEX))
+    window.call("rclick")
+    end = time.monotonic() + 5
+    while wine.run(args.probe, ["menu"])[0] != 0:
+        win.check(time.monotonic() < end, "%s: no menu opened" % name)
+        time.sleep(0.2)
+    window.call("menu-pick", str(win.MENU_PROGRAM_FILE))
+    end = time.monotonic() + 20
+    while wine.run(args.probe, ["open-file", wine_path(args.program_file)])[0] != 0:
+        win.check(time.monotonic() < end, "%s: no Open dialog for the file" % name)
+        time.sleep(0.3)
+    fields = wait_for_progress_end(args, wine, name)
+    result = fields.get("result", "")
+    win.check(result.startswith("The board on COM5 is programmed") and "Press RUN." in result,
+              "%s: result %r" % (name, result))
+    wine.run(args.probe, ["progress-button"])
+    print("%s: %s" % (name, result.replace("|", " ")))
+    window.call("key", "esc")
+    win.wait_exit(program)
+
+    if args.avrdude:
+        avrdude_reads_back(args, chip, name, args.program_file)
+
+
 def main():
     parser = win.window_test_arguments()
     parser.add_argument("--board-sim", required=True)
@@ -260,6 +322,8 @@ def main():
     parser.add_argument("--bootloader")
     parser.add_argument("--program-blank", action="store_true",
                         help="a blank Uno (needs --bootloader), programmed by brindel.exe --program-board")
+    parser.add_argument("--program-file",
+                        help="a student's .hex for a blank Uno (needs --bootloader), from the menu's file entry")
     parser.add_argument("--avrdude")
     parser.add_argument("--firmware-hex")
     parser.add_argument("--modem-shim", help="the modem-line shim, preloaded into Wine and avrdude")
@@ -283,11 +347,16 @@ def main():
     wine.start_session()
     chip = None
     try:
-        firmware = None if args.program_blank else args.firmware
+        firmware = None if args.program_blank or args.program_file else args.firmware
         chip = Chip(args.board_sim, firmware, wine.prefix, os.path.join(workdir, "chip.log"), args.bootloader,
                     modem_lines, args.latency)
         started = time.monotonic()
-        if args.program_blank:
+        if args.program_file:
+            name = os.path.basename(args.bootloader)
+            program_file_uno(args, wine, chip, workdir, name)
+            print("PASS brindel.exe programs a blank Uno with a file through %s (%.1f s)"
+                  % (name, time.monotonic() - started))
+        elif args.program_blank:
             name = os.path.basename(args.bootloader)
             program_blank_uno(args, wine, chip, workdir, name)
             print("PASS brindel.exe programs a blank Uno with %s (%.1f s)" % (name, time.monotonic() - started))

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -106,7 +110,9 @@ TEST_F(WindowMenu, RightClickMenuKeyAndShiftF10OpenTheSameMenu) {
     QMenu* menu = WaitForMenu();
     ASSERT_NE(menu, nullptr) << way.how;
     EXPECT_EQ(EntryTexts(*menu), QStringList({"Run\tF5", "Stop\tShift+F5", "Timeline and checks\u2026\tF7",
-                                              "Program the board on COM4\u2026", "About Brindel\u2026"}))
+                                              "Program the board on COM4\u2026",
+                                              "Program the board on COM4 with a file\u2026",
+                                              "Try a firmware on the simulated board\u2026", "About Brindel\u2026"}))
         << way.how;
     menu->close();
     ASSERT_TRUE(test::WaitUntil([&] { return dlg->ContextMenu() == nullptr; })) << way.how;
@@ -423,6 +429,79 @@ TEST_F(WindowMenu, ProgrammingASilentLineEndsWithNoBootloaderNamingThePort) {
   QTest::keyClick(dlg->windowHandle(), Qt::Key_F5);
   EXPECT_TRUE(dlg->IsPolling());
   EXPECT_EQ(Status(), "Target Connected");
+}
+
+// The file entry asks for the file first: cancelled, nothing opens; picked,
+// the file goes with the port RUN would open to the job.
+TEST_F(ProgressWindow, TheFileEntryAsksForAFileAndProgramsItOnThePort) {
+  int asked = 0;
+  std::optional<std::filesystem::path> answer;
+  dlg->SetFirmwareFileChooser([&] {
+    ++asked;
+    return answer;
+  });
+  std::vector<std::pair<std::string, std::filesystem::path>> made;
+  auto record = std::make_shared<test::JobRecord>();
+  dlg->SetFileJobFactory([&](const std::string& port, const std::filesystem::path& file) {
+    made.emplace_back(port, file);
+    return std::make_unique<test::ScriptedJob>(test::WritingScript(512, 4), test::CancelledView(), record);
+  });
+  bool closed = false;
+  ModalWatcher watch([&](QWidget& modal) {
+    auto* progress = qobject_cast<CProgramBoardDlg*>(&modal);
+    if (progress == nullptr || !progress->View().finished) return false;
+    progress->m_button->click();
+    closed = true;
+    return true;
+  });
+  auto pickFileEntry = [&] {
+    QMenu* menu = dlg->OpenContextMenu(dlg->mapToGlobal(QPoint(20, 20)));
+    ASSERT_NE(menu, nullptr);
+    QAction* entry = EntryStartingWith(*menu, "Program the board on COM4 with a file");
+    ASSERT_NE(entry, nullptr) << EntryTexts(*menu).join('|').toStdString();
+    entry->trigger();
+  };
+  pickFileEntry();
+  ASSERT_TRUE(test::WaitUntil([&] { return asked == 1; }));
+  QTest::qWait(200);
+  EXPECT_TRUE(made.empty()) << "no job without a file";
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  answer = cwd.Path() / "student.hex";
+  pickFileEntry();
+  ASSERT_TRUE(test::WaitUntil([&] { return closed; }, 10000));
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].first, "Com4");
+  EXPECT_EQ(made[0].second, cwd.Path() / "student.hex");
+  EXPECT_GT(record->steps, 4);
+}
+
+// The window's own writer refuses a bad file in the progress window, at once,
+// with the reason and what to do; the port is never opened.
+TEST_F(WindowMenu, ABadFileIsRefusedInTheProgressWindowWithItsReason) {
+  cwd.WriteFile("blink.hex", ":100000000C9434000C9446000C9446000C944600AB\n:00000001FF\n");
+  test::PtyPeer board;
+  ASSERT_TRUE(board.Ok());
+  cwd.WriteFile("Kandrel.ini", "[Ports]\nCom4=" + board.SlavePath() + "\n");
+  dlg->SetFirmwareFileChooser([&] { return std::optional<std::filesystem::path>(cwd.Path() / "blink.hex"); });
+  QString result;
+  QString button;
+  ModalWatcher watch([&](QWidget& modal) {
+    auto* progress = qobject_cast<CProgramBoardDlg*>(&modal);
+    if (progress == nullptr || !progress->View().finished) return false;
+    result = progress->m_staticResult->text();
+    button = progress->m_button->text();
+    progress->m_button->click();
+    return true;
+  });
+  dlg->OnProgramBoardWithFile();
+  EXPECT_EQ(result.toStdString(),
+            "Cannot program the board with blink.hex: line 1: checksum mismatch. Nothing was written.\n"
+            "Pick the .hex file that avr-objcopy made (avr-objcopy -O ihex -R .eeprom firmware.elf firmware.hex), "
+            "or build it again.");
+  EXPECT_EQ(button, "Close");
+  // Nothing reached the line: a writer sends its first sync within a second.
+  EXPECT_TRUE(board.Receive(1000).empty());
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ bool CBrindelApp::InitInstance() {
 
   // The help command (F1) has no equivalent: there is no help file to show.
 
-  RunMainDialog<CBrindelDlg>();
+  RunMainDialog<CBrindelDlg>([this](CBrindelDlg& dlg) {
+    if (m_chip) dlg.AttachSimulatedChip(std::move(m_chip));
+  });
   return false;
 }
 
@@ -56,6 +58,16 @@ class QtStart : public StartHost {
     });
   }
   int RunWindow(const CommandLine& commandLine) override {
+    if (commandLine.simulate) {
+      // Started before the window, so a file that fails ends the program with its reason.
+      std::string error;
+      std::unique_ptr<SimulatedChip> chip = SimulatedChip::Start(*commandLine.simulate, &error);
+      if (!chip) {
+        std::fprintf(stderr, "brindel: %s\n", error.c_str());
+        return kExitFailure;
+      }
+      theApp.SetSimulatedChip(std::move(chip));
+    }
     QApplication application(argc_, argv_);
     theApp.SetDemo(commandLine.demo);
     return theApp.RunApplication();

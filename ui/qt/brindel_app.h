@@ -2,7 +2,10 @@
 // main dialog modally and ends the program when it closes.
 #pragma once
 
+#include <memory>
+
 #include "brindel_start.h"
+#include "simulated_chip.h"
 
 class QWidget;
 
@@ -27,6 +30,11 @@ class CBrindelApp : public CBrindelAppBase<QWidget> {
   // InitInstance and, since it returns false, straight on to ExitInstance.
   int RunApplication();
 
+  // --simulate: the main dialog polls this chip (taken when the dialog opens).
+  void SetSimulatedChip(std::unique_ptr<SimulatedChip> chip) { m_chip = std::move(chip); }
+
+ private:
+  std::unique_ptr<SimulatedChip> m_chip;
 };
 
 extern CBrindelApp theApp;

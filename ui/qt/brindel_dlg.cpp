@@ -4,6 +4,9 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -57,7 +60,9 @@ CBrindelDlg::CBrindelDlg(QWidget* parent)
     roots.settingsFile = m_comm.SettingsFile();
     return platform::ListSerialPorts(roots);
   };
-  m_jobFactory = ProgrammerJobFactory(m_comm.SettingsFile());
+  m_programming.builtIn = ProgrammerJobFactory(m_comm.SettingsFile());
+  m_programming.withFile = FileProgrammerJobFactory(m_comm.SettingsFile());
+  m_programming.chooseFile = [this] { return ChooseFileInADialog(); };
   ConnectHandlers();
   ConnectKeys();
   SetObserver(&m_lesson);
@@ -149,7 +154,7 @@ QMenu* CBrindelDlg::OpenContextMenu(const QPoint& globalPos) {
   if (m_menu != nullptr) m_menu->deleteLater();
   m_menu = new QMenu(this);
   m_menu->setAttribute(Qt::WA_DeleteOnClose);
-  for (const MenuEntry& entry : WindowMenuEntries(m_comm.ReadPortSetting(), true)) {
+  for (const MenuEntry& entry : WindowMenuEntries(m_comm.ReadPortSetting(), {.timeline = true, .simulator = true})) {
     if (entry.separatorBefore) m_menu->addSeparator();
     QAction* action = m_menu->addAction(QString::fromStdString(entry.text));
     const MenuCommand command = entry.command;
@@ -165,6 +170,12 @@ QMenu* CBrindelDlg::OpenContextMenu(const QPoint& globalPos) {
             break;
           case MenuCommand::ProgramBoard:
             OnProgramBoard();
+            break;
+          case MenuCommand::ProgramBoardWithFile:
+            OnProgramBoardWithFile();
+            break;
+          case MenuCommand::TrySimulatedBoard:
+            OnTrySimulatedBoard();
             break;
           case MenuCommand::About:
             OnAbout();
@@ -182,19 +193,66 @@ QMenu* CBrindelDlg::OpenContextMenu(const QPoint& globalPos) {
 
 QMenu* CBrindelDlg::ContextMenu() const { return m_menu != nullptr && m_menu->isVisible() ? m_menu : nullptr; }
 
-void CBrindelDlg::OnProgramBoard() {
-  const std::string port = m_comm.ReadPortSetting();
-  if (IsPolling()) {
-    QMessageBox ask(QMessageBox::Question, Text(kStopFirstCaption), QString::fromStdString(StopFirstText(port)),
-                    QMessageBox::Ok | QMessageBox::Cancel, this);
-    ask.setTextFormat(Qt::PlainText);
-    ask.setDefaultButton(QMessageBox::Cancel);
-    if (ask.exec() != QMessageBox::Ok) return;
-    ClickButton(IDC_STOP);
-  }
-  if (!m_jobFactory) return;
-  CProgramBoardDlg progress(m_jobFactory(port), this);
+bool CBrindelDlg::PortFreedForProgramming(const std::string& port) {
+  if (!IsPolling()) return true;
+  QMessageBox ask(QMessageBox::Question, Text(kStopFirstCaption), QString::fromStdString(StopFirstText(port)),
+                  QMessageBox::Ok | QMessageBox::Cancel, this);
+  ask.setTextFormat(Qt::PlainText);
+  ask.setDefaultButton(QMessageBox::Cancel);
+  if (ask.exec() != QMessageBox::Ok) return false;
+  ClickButton(IDC_STOP);
+  return true;
+}
+
+void CBrindelDlg::RunProgramming(std::unique_ptr<BoardJob> job) {
+  CProgramBoardDlg progress(std::move(job), this);
   progress.exec();
+}
+
+void CBrindelDlg::OnProgramBoard() {
+  if (auto job = m_programming.BuiltInJob(m_comm.ReadPortSetting(), FreePort())) RunProgramming(std::move(job));
+}
+
+void CBrindelDlg::OnProgramBoardWithFile() {
+  if (auto job = m_programming.FileJob(m_comm.ReadPortSetting(), FreePort())) RunProgramming(std::move(job));
+}
+
+void CBrindelDlg::OnTrySimulatedBoard() {
+  if (!m_programming.chooseFile) return;
+  const std::optional<std::filesystem::path> file = m_programming.chooseFile();
+  if (!file) return;
+  // The old chip goes with its line: polling it would only find it gone.
+  if (IsPolling()) ClickButton(IDC_STOP);
+  std::string error;
+  std::unique_ptr<SimulatedChip> chip = SimulatedChip::Start(*file, &error);
+  if (!chip) {
+    QMessageBox box(QMessageBox::Warning, Text(kSimulateFileCaption), QString::fromStdString(error), QMessageBox::Ok,
+                    this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return;
+  }
+  AttachSimulatedChip(std::move(chip));
+}
+
+void CBrindelDlg::AttachSimulatedChip(std::unique_ptr<SimulatedChip> chip) {
+  if (IsPolling()) ClickButton(IDC_STOP);
+  m_comm.SetPortOverride(chip->LinePath());
+  SetCaption(SimulatedChipCaption(chip->Firmware()));
+  m_chipPanel.reset();
+  m_chipPanel = std::make_unique<CSimulatedChipPanel>(std::move(chip), [this] { return IsPolling(); }, this);
+}
+
+ProgrammingEntries::PortFreer CBrindelDlg::FreePort() {
+  return [this](const std::string& port) { return PortFreedForProgramming(port); };
+}
+
+std::optional<std::filesystem::path> CBrindelDlg::ChooseFileInADialog() {
+  const QString picked = QFileDialog::getOpenFileName(this, Text(kFirmwareFileCaption), m_lastFileFolder,
+                                                      "Intel HEX (*.hex *.ihx);;All files (*)");
+  if (picked.isEmpty()) return std::nullopt;
+  m_lastFileFolder = QFileInfo(picked).absolutePath();
+  return std::filesystem::path(QFile::encodeName(picked).toStdString());
 }
 
 void CBrindelDlg::OnAbout() {

@@ -3,8 +3,10 @@
 // rules come from TargetPolling; this class supplies the window they drive.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,7 @@
 
 #include "b_dialog.h"
 #include "board_job.h"
+#include "simulated_chip_panel.h"
 #include "data_exchange.h"
 #include "dialog_builder.h"
 #include "lesson_session.h"
@@ -81,6 +84,9 @@ class CBrindelDlg : public CBDialog,
   [[nodiscard]] QMenu* ContextMenu() const;
   // The menu's entries' handlers.
   void OnProgramBoard();
+  void OnProgramBoardWithFile();
+  // "Try a firmware on the simulated board": a file, then the chip runs it.
+  void OnTrySimulatedBoard();
   void OnAbout();
   // "Timeline and checks" (F7): opens the second window, or brings it up.
   void OnTimeline();
@@ -88,10 +94,22 @@ class CBrindelDlg : public CBDialog,
   [[nodiscard]] QWidget* TimelineWindowShown() const;
   // What the timeline window shows, kept from the window's start.
   [[nodiscard]] const timeline::LessonSession& Lesson() const { return m_lesson; }
+  // From now on the COM entries reach this simulated chip, whose LEDs are
+  // shown beside the window; the caption says so. Replaces an earlier one.
+  void AttachSimulatedChip(std::unique_ptr<SimulatedChip> chip);
+  // The simulated chip's window while one runs, else nullptr.
+  [[nodiscard]] CSimulatedChipPanel* SimulatedChipPanel() const { return m_chipPanel.get(); }
   // Polling runs from RUN to STOP (the tick timer is armed).
   [[nodiscard]] bool IsPolling() const { return m_tickTimer.isActive(); }
   // What programming the board runs; the built-in firmware writer by default.
-  void SetBoardJobFactory(BoardJobFactory factory) { m_jobFactory = std::move(factory); }
+  void SetBoardJobFactory(BoardJobFactory factory) { m_programming.builtIn = std::move(factory); }
+  // The same for a file, which the programmer checks before it opens the port.
+  void SetFileJobFactory(FileJobFactory factory) { m_programming.withFile = std::move(factory); }
+  // Asks for the firmware file; nothing when the user cancels. A file dialog
+  // by default.
+  void SetFirmwareFileChooser(std::function<std::optional<std::filesystem::path>()> chooser) {
+    m_programming.chooseFile = std::move(chooser);
+  }
 
   QIcon m_hIcon;
   QLabel* m_picGreen = nullptr;
@@ -122,6 +140,12 @@ class CBrindelDlg : public CBDialog,
   void OnOK();
   // Clicks RUN or STOP as the user would.
   void ClickButton(int controlId);
+  // While polling runs, asks to stop it; false when the user keeps it.
+  bool PortFreedForProgramming(const std::string& port);
+  // The progress window on a job, until it is closed.
+  void RunProgramming(std::unique_ptr<BoardJob> job);
+  ProgrammingEntries::PortFreer FreePort();
+  std::optional<std::filesystem::path> ChooseFileInADialog();
 
   // PollingHost
   void SetTimer(unsigned timerId, int periodMs) override;
@@ -138,7 +162,6 @@ class CBrindelDlg : public CBDialog,
   PortSource m_portSource;
   QTimer m_tickTimer;  // the one window timer, kTickTimerId
   QPointer<QMenu> m_menu;  // the context menu last opened, until it is deleted
-  BoardJobFactory m_jobFactory;
   ShownPhase m_phase;       // the phase screen readers were told
   PushedMembers m_pushed;   // what the status line and the slider hold now
   bool m_iconComplete = false;  // the icon's PNG sizes added (after the first paint)
@@ -146,6 +169,9 @@ class CBrindelDlg : public CBDialog,
   timeline::LessonSession m_lesson;
   // Declared after m_lesson, so it goes first.
   std::unique_ptr<TimelineWindow> m_timelineWindow;
+  ProgrammingEntries m_programming;
+  std::unique_ptr<CSimulatedChipPanel> m_chipPanel;
+  QString m_lastFileFolder;  // where the chooser opens next
 };
 
 }  // namespace brindel

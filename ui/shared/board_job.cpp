@@ -4,6 +4,18 @@
 
 namespace brindel {
 
+std::unique_ptr<BoardJob> ProgrammingEntries::BuiltInJob(const std::string& portName, const PortFreer& freePort) const {
+  if (!builtIn || !freePort(portName)) return nullptr;
+  return builtIn(portName);
+}
+
+std::unique_ptr<BoardJob> ProgrammingEntries::FileJob(const std::string& portName, const PortFreer& freePort) const {
+  if (!withFile || !chooseFile) return nullptr;
+  const std::optional<std::filesystem::path> file = chooseFile();
+  if (!file || !freePort(portName)) return nullptr;
+  return withFile(portName, *file);
+}
+
 ProgramBoardRun::ProgramBoardRun(std::unique_ptr<BoardJob> job) : m_job(std::move(job)) {
   if (m_job) m_view = m_job->View();
 }

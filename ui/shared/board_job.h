@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace brindel {
@@ -31,6 +33,25 @@ class BoardJob {
 // Makes the job for a port name as RUN would open it, with the settings file
 // that may map it.
 using BoardJobFactory = std::function<std::unique_ptr<BoardJob>(const std::string& portName)>;
+// The same for a firmware file the user picked.
+using FileJobFactory =
+    std::function<std::unique_ptr<BoardJob>(const std::string& portName, const std::filesystem::path& firmwareFile)>;
+
+// What the window's two programming entries run, and the order in which they
+// ask: the file first (for the file entry), then whether to stop polling.
+struct ProgrammingEntries {
+  BoardJobFactory builtIn;
+  FileJobFactory withFile;
+  // The firmware file the user picks; nothing when they cancel.
+  std::function<std::optional<std::filesystem::path>()> chooseFile;
+  // Asked once the port is known: true when it is free (polling stopped, or
+  // not running), false when the user keeps polling.
+  using PortFreer = std::function<bool(const std::string& portName)>;
+
+  // The job to run, or nothing when the user cancelled along the way.
+  [[nodiscard]] std::unique_ptr<BoardJob> BuiltInJob(const std::string& portName, const PortFreer& freePort) const;
+  [[nodiscard]] std::unique_ptr<BoardJob> FileJob(const std::string& portName, const PortFreer& freePort) const;
+};
 
 inline constexpr std::string_view kProgramWindowTitle = "Program the board";
 inline constexpr std::string_view kCancelText = "Cancel";

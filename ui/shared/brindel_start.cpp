@@ -12,8 +12,12 @@ int StartHost::ProgramBoard(const CommandLine& commandLine) {
   programmer::ProgrammerHooks hooks;
   // --demo: COM names reach the board in the program, which has no bootloader.
   if (commandLine.demo) hooks.comLine = simboard::DemoLineSource();
-  programmer::BoardProgrammer board(commandLine.programBoard.value_or(""), programmer::BuiltInFirmware(),
-                                    kSettingsFile, std::move(hooks));
+  const std::string port = commandLine.programBoard.value_or("");
+  // --firmware's file is checked whole before the port is opened.
+  programmer::BoardProgrammer board =
+      commandLine.firmware
+          ? programmer::BoardProgrammer(port, std::filesystem::path(*commandLine.firmware), kSettingsFile, std::move(hooks))
+          : programmer::BoardProgrammer(port, programmer::BuiltInFirmware(), kSettingsFile, std::move(hooks));
   return programmer::RunProgrammerInText(board, std::cout);
 }
 

@@ -2,6 +2,7 @@
 // answer --help and --version, check that a window can be shown, then run it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ class StartHost {
   virtual std::optional<std::string> MissingDisplay(const CommandLine& commandLine) = 0;
   // Runs the window until it closes; returns the exit status.
   virtual int RunWindow(const CommandLine& commandLine) = 0;
-  // --program-board: writes the firmware into the board on the port and
+  // --program-board: writes the firmware (the built-in one, or --firmware's
+  // file once it passed its checks) into the board on the port and
   // returns 0 only once it read back as written. Here: progress lines and
   // the result on standard output, no window and no display needed.
   virtual int ProgramBoard(const CommandLine& commandLine);
@@ -42,17 +44,20 @@ class CBrindelAppBase {
  protected:
   // The main dialog's modal run: with --demo the simulated board answers on
   // every COM name (a SerPort in Kandrel.ini still replaces the port name at
-  // RUN and so still wins).
+  // RUN and so still wins). prepare, when given, acts on the dialog before it
+  // opens.
   template <typename Dialog>
-  void RunMainDialog() {
+  void RunMainDialog(const std::function<void(Dialog&)>& prepare = {}) {
     Dialog dlg;
     if (m_bDemo) {
       dlg.m_comm.SetComLine(simboard::DemoLineSource());
       // The menu's programming goes where RUN goes: to the demo board, which
       // has no bootloader to answer, not to a real port of that name.
       dlg.SetBoardJobFactory(ProgrammerJobFactory(dlg.m_comm.SettingsFile(), simboard::DemoLineSource()));
+      dlg.SetFileJobFactory(FileProgrammerJobFactory(dlg.m_comm.SettingsFile(), simboard::DemoLineSource()));
       dlg.SetCaption(kDemoCaption);
     }
+    if (prepare) prepare(dlg);
     m_pMainWnd = &dlg;
     dlg.DoModal();  // OK or Cancel: either way the program ends
     m_pMainWnd = nullptr;

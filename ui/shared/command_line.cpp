@@ -22,6 +22,8 @@ constexpr std::array<std::string_view, 6> kQtFlagOptions = {
     "reverse", "testability", "widgetcount", "nograb", "dograb", "sync"};
 
 constexpr std::string_view kProgramBoard = "--program-board";
+constexpr std::string_view kFirmware = "--firmware";
+constexpr std::string_view kSimulate = "--simulate";
 
 // "--name VALUE" or "--name=VALUE": the value, if arg is that option.
 std::optional<std::string> OptionValue(const std::vector<std::string>& args, std::size_t& i, std::string_view name,
@@ -77,15 +79,30 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const Command
       result.demo = true;
       continue;
     }
-    if (arg == kProgramBoard || arg.starts_with(std::string(kProgramBoard) + "=")) {
-      std::string port;
-      if (arg.size() > kProgramBoard.size()) {
-        port = arg.substr(kProgramBoard.size() + 1);
+    // An option with a value, given as "--name=VALUE" or "--name VALUE".
+    auto takeValue = [&](std::string_view name, std::string* value) {
+      if (arg != name && !arg.starts_with(std::string(name) + "=")) return false;
+      if (arg.size() > name.size()) {
+        *value = arg.substr(name.size() + 1);
       } else if (i + 1 < args.size()) {
-        port = args[++i];
+        *value = args[++i];
       }
-      if (port.empty()) return fail("option '--program-board' needs a port");
-      result.programBoard = port;
+      return true;
+    };
+    std::string value;
+    if (takeValue(kProgramBoard, &value)) {
+      if (value.empty()) return fail("option '--program-board' needs a port");
+      result.programBoard = value;
+      continue;
+    }
+    if (takeValue(kFirmware, &value)) {
+      if (value.empty()) return fail("option '--firmware' needs a file");
+      result.firmware = value;
+      continue;
+    }
+    if (dialect.simulator && takeValue(kSimulate, &value)) {
+      if (value.empty()) return fail("option '--simulate' needs a firmware file");
+      result.simulate = value;
       continue;
     }
     bool missing = false;
@@ -133,13 +150,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const Command
   }
   if (!result.checkFile && (result.profile != checker::kDefaultProfile || result.timeScale != 1.0))
     return fail("options '--profile' and '--time-scale' go with '--check'");
+  if (result.firmware && !result.programBoard) return fail("option '--firmware' goes with '--program-board PORT'");
+  if (result.simulate && result.programBoard) return fail("options '--simulate' and '--program-board' exclude each other");
   return result;
 }
 
 std::string UsageText(const CommandLineDialect& dialect) {
   if (dialect.usageForABox) {
     // A box wraps its own lines: one paragraph a line, no columns to align.
-    return "Usage: brindel [--demo] [--program-board PORT] [--check FILE [--profile NAME] [--time-scale N]]\n"
+    return "Usage: brindel [--demo] [--program-board PORT [--firmware FILE.hex]] [--check FILE [--profile NAME] [--time-scale N]]\n"
            "\n"
            "Shows the road-signal demonstration board on the COM port chosen in the window.\n"
            "\n"
@@ -153,6 +172,8 @@ std::string UsageText(const CommandLineDialect& dialect) {
            "--profile NAME\tWith --check: order (the default: order and conflicts), us, uk or de (real-world "
            "durations).\n"
            "--time-scale N\tWith --check: the board runs a real cycle N times faster.\n"
+           "--firmware FILE.hex\tWith --program-board: write this Intel HEX file instead (a firmware of your own), "
+           "once it has passed its checks.\n"
            "--help, -h, /?\tShow this help.\n"
            "--version\tShow the version.\n"
            "\n"
@@ -160,7 +181,8 @@ std::string UsageText(const CommandLineDialect& dialect) {
            "[Serial] section; that name wins over the window's choice, also with --demo.\n";
   }
   return "Usage: brindel [--demo] [Qt options such as -platform NAME]\n"
-         "  or:  brindel --program-board PORT\n"
+         "  or:  brindel --simulate FILE.hex\n"
+         "  or:  brindel --program-board PORT [--firmware FILE.hex]\n"
          "  or:  brindel --check FILE [--profile order|us|uk|de] [--time-scale N]\n"
          "  or:  brindel --help | --version\n"
          "\n"
@@ -169,6 +191,10 @@ std::string UsageText(const CommandLineDialect& dialect) {
          "Options:\n"
          "  --demo      use a simulated board built into the program instead of\n"
          "              the port, to try Brindel without a board\n"
+         "  --simulate FILE.hex\n"
+         "              run this firmware (Intel HEX) on a simulated ATmega328P\n"
+         "              inside Brindel and poll it as a board: the COM entries\n"
+         "              reach it, and its LEDs are shown beside the window\n"
          "  --program-board PORT\n"
          "              write the board firmware that comes with Brindel into the\n"
          "              Arduino Uno or Nano on PORT (such as ttyACM0) through its\n"
@@ -184,6 +210,11 @@ std::string UsageText(const CommandLineDialect& dialect) {
          "              us, uk or de (real-world durations)\n"
          "  --time-scale N\n"
          "              with --check: the board runs a real cycle N times faster\n"
+         "  --firmware FILE.hex\n"
+         "              with --program-board: write this Intel HEX file (a\n"
+         "              firmware of your own) instead; a file that is not Intel\n"
+         "              HEX, has a bad checksum, reaches into the bootloader or\n"
+         "              holds no program is refused before anything is written\n"
          "  -h, --help  print this help and exit\n"
          "  --version   print the version and exit\n"
          "\n"

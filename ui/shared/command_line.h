@@ -22,6 +22,12 @@ struct CommandLine {
   std::optional<std::string> checkFile;
   std::string profile = "order";  // --profile NAME, a name of checker::kProfiles
   double timeScale = 1.0;         // --time-scale N
+  // --firmware FILE (with --program-board only): write this Intel HEX file
+  // instead, once it has passed its checks.
+  std::optional<std::string> firmware;
+  // --simulate FILE.hex: the window polls this firmware on the simulated
+  // chip instead of a board (where the dialect has the simulator).
+  std::optional<std::string> simulate;
   std::string error;           // one line, when action is Error
 };
 
@@ -31,8 +37,9 @@ struct CommandLineDialect {
   bool slashHelp = false;        // "/?" asks for help, as on Windows
   bool ignoreOperands = false;   // a word that is no option (a file dropped onto the program) is ignored
   bool usageForABox = false;     // the usage text is shown in a message box, not a console
+  bool simulator = false;        // --simulate runs a firmware on the simulated chip
 };
-inline constexpr CommandLineDialect kQtDialect{.qtOptions = true};
+inline constexpr CommandLineDialect kQtDialect{.qtOptions = true, .simulator = true};
 inline constexpr CommandLineDialect kWin32Dialect{.slashHelp = true, .ignoreOperands = true, .usageForABox = true};
 
 // args: the arguments after the program name.

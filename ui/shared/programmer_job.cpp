@@ -8,8 +8,10 @@ namespace {
 
 class ProgrammerJob : public BoardJob {
  public:
-  ProgrammerJob(std::string port, std::filesystem::path settingsFile, LineSource comLine)
-      : m_programmer(std::move(port), programmer::BuiltInFirmware(), std::move(settingsFile),
+  // firmware: a FirmwareImage, or the path of a file the programmer checks.
+  template <typename Firmware>
+  ProgrammerJob(std::string port, const Firmware& firmware, std::filesystem::path settingsFile, LineSource comLine)
+      : m_programmer(std::move(port), firmware, std::move(settingsFile),
                      programmer::ProgrammerHooks{.openLine = {}, .comLine = std::move(comLine), .clock = {}}) {}
 
   bool Step() override { return m_programmer.Step(); }
@@ -66,9 +68,16 @@ std::string_view ResultHeading(programmer::Failure failure) {
   }
 }
 
+FileJobFactory FileProgrammerJobFactory(std::filesystem::path settingsFile, LineSource comLine) {
+  return [settingsFile = std::move(settingsFile), comLine = std::move(comLine)](
+             const std::string& portName, const std::filesystem::path& file) -> std::unique_ptr<BoardJob> {
+    return std::make_unique<ProgrammerJob>(portName, file, settingsFile, comLine);
+  };
+}
+
 BoardJobFactory ProgrammerJobFactory(std::filesystem::path settingsFile, LineSource comLine) {
   return [settingsFile = std::move(settingsFile), comLine = std::move(comLine)](const std::string& portName) {
-    return std::make_unique<ProgrammerJob>(portName, settingsFile, comLine);
+    return std::make_unique<ProgrammerJob>(portName, programmer::BuiltInFirmware(), settingsFile, comLine);
   };
 }
 

@@ -12,15 +12,16 @@ std::string PortLabel(std::string_view portName) {
   return name;
 }
 
-std::vector<MenuEntry> WindowMenuEntries(std::string_view portName, bool withTimeline) {
-  std::vector<MenuEntry> entries = {
+std::vector<MenuEntry> WindowMenuEntries(std::string_view portName, MenuExtras extras) {
+  std::vector<MenuEntry> entries{
       {MenuCommand::Run, "Run\tF5"},
       {MenuCommand::Stop, "Stop\tShift+F5"},
-      {MenuCommand::ProgramBoard, "Program the board on " + PortLabel(portName) + "\u2026", true},
-      {MenuCommand::About, "About Brindel\u2026", true},
   };
-  if (withTimeline)
-    entries.insert(entries.begin() + 2, {MenuCommand::Timeline, std::string(kTimelineCaption) + "\u2026\tF7", true});
+  if (extras.timeline) entries.push_back({MenuCommand::Timeline, std::string(kTimelineCaption) + "\u2026\tF7", true});
+  entries.push_back({MenuCommand::ProgramBoard, "Program the board on " + PortLabel(portName) + "\u2026", true});
+  entries.push_back({MenuCommand::ProgramBoardWithFile, "Program the board on " + PortLabel(portName) + " with a file\u2026"});
+  if (extras.simulator) entries.push_back({MenuCommand::TrySimulatedBoard, "Try a firmware on the simulated board\u2026"});
+  entries.push_back({MenuCommand::About, "About Brindel\u2026", true});
   return entries;
 }
 

@@ -9,7 +9,7 @@
 namespace brindel {
 
 // Also the menu's command IDs on Windows: clear of the template's control IDs.
-enum class MenuCommand : int { Run = 0x9C41, Stop, ProgramBoard, About, Timeline };
+enum class MenuCommand : int { Run = 0x9C41, Stop, ProgramBoard, About, Timeline, ProgramBoardWithFile, TrySimulatedBoard };
 
 struct MenuEntry {
   MenuCommand command;
@@ -22,9 +22,13 @@ struct MenuEntry {
 std::string PortLabel(std::string_view portName);
 
 // portName: the port RUN would open now (the settings file's SerPort when it
-// has one, else the window's choice). withTimeline: the window has the
-// timeline window, so the menu offers it.
-std::vector<MenuEntry> WindowMenuEntries(std::string_view portName, bool withTimeline = false);
+// has one, else the window's choice), and the entries of the windows the
+// program has beside the main one.
+struct MenuExtras {
+  bool timeline = false;   // the timeline window
+  bool simulator = false;  // a firmware run on the simulated chip
+};
+std::vector<MenuEntry> WindowMenuEntries(std::string_view portName, MenuExtras extras = {});
 
 // What a key pressed anywhere in the main window does.
 enum class WindowKey { None, Run, Stop, OpenMenu, Timeline };
@@ -48,6 +52,11 @@ inline constexpr std::string_view kAboutCaption = "About Brindel";
 std::string AboutText(std::string_view firmwareFolder);
 // The folder a Linux install puts the documentation in.
 inline constexpr std::string_view kLinuxDocFolder = "/usr/share/doc/brindel/";
+
+// The file chooser of "Program the board on ... with a file".
+inline constexpr std::string_view kFirmwareFileCaption = "Program the board with a file";
+// ... and of "Try a firmware on the simulated board".
+inline constexpr std::string_view kSimulateFileCaption = "Try a firmware on the simulated board";
 
 // Asked before programming while polling runs: OK stops it first.
 inline constexpr std::string_view kStopFirstCaption = "Program the board";

@@ -56,9 +56,13 @@ class Win32Start : public StartHost {
     controls.dwSize = sizeof controls;
     controls.dwICC = ICC_WIN95_CLASSES;  // the progress bar's class among them
     ::InitCommonControlsEx(&controls);
-    const BoardJobFactory factory =
-        ProgrammerJobFactory(kSettingsFile, commandLine.demo ? simboard::DemoLineSource() : LineSource{});
-    CProgramBoardDlg progress(factory(commandLine.programBoard.value_or("")), nullptr);
+    const LineSource comLine = commandLine.demo ? simboard::DemoLineSource() : LineSource{};
+    const std::string port = commandLine.programBoard.value_or("");
+    // A refused file shows its reason in the same window, having opened nothing.
+    CProgramBoardDlg progress(commandLine.firmware
+                                  ? FileProgrammerJobFactory(kSettingsFile, comLine)(port, *commandLine.firmware)
+                                  : ProgrammerJobFactory(kSettingsFile, comLine)(port),
+                              nullptr);
     return progress.DoModal();
   }
 };

@@ -1,8 +1,10 @@
 #include "brindel_dlg.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <windowsx.h>
 
+#include <cwchar>
 #include <string>
 #include <utility>
 
@@ -129,6 +131,8 @@ const MessageMap CBrindelDlg::kMessageMap{
            }},
           {WM_COMMAND, static_cast<int>(MenuCommand::ProgramBoard), 0,
            [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnProgramBoard(); return 0; }},
+          {WM_COMMAND, static_cast<int>(MenuCommand::ProgramBoardWithFile), 0,
+           [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnProgramBoardWithFile(); return 0; }},
           {WM_COMMAND, static_cast<int>(MenuCommand::About), 0,
            [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnAbout(); return 0; }},
           {WM_COMMAND, static_cast<int>(MenuCommand::Timeline), 0,
@@ -145,7 +149,9 @@ CBrindelDlg::CBrindelDlg(HWND parent)
       TargetPolling(static_cast<PollingHost&>(*this)),
       m_hIcon(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))) {
   m_comm.SetMessageBoxHost(this);
-  m_jobFactory = ProgrammerJobFactory(m_comm.SettingsFile());
+  m_programming.builtIn = ProgrammerJobFactory(m_comm.SettingsFile());
+  m_programming.withFile = FileProgrammerJobFactory(m_comm.SettingsFile());
+  m_programming.chooseFile = [this] { return ChooseFileInADialog(); };
   SetObserver(&m_lesson);
 }
 
@@ -260,7 +266,7 @@ void CBrindelDlg::OnContextMenu(POINT screen) {
   }
   HMENU menu = ::CreatePopupMenu();
   if (menu == nullptr) return;
-  for (const MenuEntry& entry : WindowMenuEntries(m_comm.ReadPortSetting(), true)) {
+  for (const MenuEntry& entry : WindowMenuEntries(m_comm.ReadPortSetting(), {.timeline = true})) {
     if (entry.separatorBefore) ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     ::AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(entry.command), Widen(entry.text).c_str());
   }
@@ -269,17 +275,48 @@ void CBrindelDlg::OnContextMenu(POINT screen) {
   ::DestroyMenu(menu);
 }
 
-void CBrindelDlg::OnProgramBoard() {
-  const std::string port = m_comm.ReadPortSetting();
-  if (m_bPolling) {
-    const int answer = ::MessageBoxW(m_hWnd, Widen(StopFirstText(port)).c_str(),
-                                     Widen(kStopFirstCaption).c_str(), MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
-    if (answer != IDOK) return;
-    ClickButton(IDC_STOP);
-  }
-  if (!m_jobFactory) return;
-  CProgramBoardDlg progress(m_jobFactory(port), m_hWnd);
+bool CBrindelDlg::PortFreedForProgramming(const std::string& port) {
+  if (!m_bPolling) return true;
+  const int answer = ::MessageBoxW(m_hWnd, Widen(StopFirstText(port)).c_str(), Widen(kStopFirstCaption).c_str(),
+                                   MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+  if (answer != IDOK) return false;
+  ClickButton(IDC_STOP);
+  return true;
+}
+
+void CBrindelDlg::RunProgramming(std::unique_ptr<BoardJob> job) {
+  CProgramBoardDlg progress(std::move(job), m_hWnd);
   progress.DoModal();
+}
+
+void CBrindelDlg::OnProgramBoard() {
+  if (auto job = m_programming.BuiltInJob(m_comm.ReadPortSetting(), FreePort())) RunProgramming(std::move(job));
+}
+
+void CBrindelDlg::OnProgramBoardWithFile() {
+  if (auto job = m_programming.FileJob(m_comm.ReadPortSetting(), FreePort())) RunProgramming(std::move(job));
+}
+
+ProgrammingEntries::PortFreer CBrindelDlg::FreePort() {
+  return [this](const std::string& port) { return PortFreedForProgramming(port); };
+}
+
+std::optional<std::filesystem::path> CBrindelDlg::ChooseFileInADialog() {
+  std::wstring file(MAX_PATH * 4, L'\0');
+  const std::wstring caption = Widen(kFirmwareFileCaption);
+  // Pairs of a name and its pattern, ended by an empty name.
+  static constexpr wchar_t kFilter[] = L"Intel HEX (*.hex, *.ihx)\0*.hex;*.ihx\0All files\0*.*\0";
+  OPENFILENAMEW choice{};
+  choice.lStructSize = sizeof choice;
+  choice.hwndOwner = m_hWnd;
+  choice.lpstrFilter = kFilter;
+  choice.lpstrFile = file.data();
+  choice.nMaxFile = static_cast<DWORD>(file.size());
+  choice.lpstrTitle = caption.c_str();
+  choice.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  if (!::GetOpenFileNameW(&choice)) return std::nullopt;  // cancelled, or no file
+  file.resize(std::wcslen(file.c_str()));
+  return std::filesystem::path(file);
 }
 
 void CBrindelDlg::OnAbout() {

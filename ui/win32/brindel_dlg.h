@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,12 +51,20 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   // Polling runs from RUN to STOP (the tick timer is armed).
   [[nodiscard]] bool IsPolling() const { return m_bPolling; }
   // What programming the board runs; the built-in firmware writer by default.
-  void SetBoardJobFactory(BoardJobFactory factory) { m_jobFactory = std::move(factory); }
+  void SetBoardJobFactory(BoardJobFactory factory) { m_programming.builtIn = std::move(factory); }
+  // The same for a file, which the programmer checks before it opens the port.
+  void SetFileJobFactory(FileJobFactory factory) { m_programming.withFile = std::move(factory); }
+  // Asks for the firmware file; nothing when the user cancels. The system's
+  // Open dialog by default.
+  void SetFirmwareFileChooser(std::function<std::optional<std::filesystem::path>()> chooser) {
+    m_programming.chooseFile = std::move(chooser);
+  }
 
   // The context menu at a point on the screen (right click, Menu key,
   // Shift+F10); it names the port RUN would open now.
   void OnContextMenu(POINT screen);
   void OnProgramBoard();
+  void OnProgramBoardWithFile();
   void OnAbout();
   // "Timeline and checks" (F7): opens the second window, or brings it up.
   void OnTimeline();
@@ -104,6 +114,12 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   void ShowCaption();
   // Clicks RUN or STOP as the user would.
   void ClickButton(int controlId);
+  // While polling runs, asks to stop it; false when the user keeps it.
+  bool PortFreedForProgramming(const std::string& port);
+  // The progress window on a job, until it is closed.
+  void RunProgramming(std::unique_ptr<BoardJob> job);
+  ProgrammingEntries::PortFreer FreePort();
+  std::optional<std::filesystem::path> ChooseFileInADialog();
   // Gives every picture its bitmap as drawn for this DPI.
   void ShowPicturesAtDpi(int dpi);
 
@@ -139,7 +155,7 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   // without it (not granted), ticks come 93.75 or 109.375 ms apart, 100 on
   // average. The board's repairs hold best for a timer that keeps its period.
   std::optional<TimerResolution> m_timerResolution;
-  BoardJobFactory m_jobFactory;
+  ProgrammingEntries m_programming;
   // F5, Shift+F5 and the menu's keys, seen before the control with the focus.
   struct KeyHook;
   std::shared_ptr<KeyHook> m_keyHook;

@@ -43,6 +43,8 @@
 //   window_probe progress        prints the progress window's texts, bar, owner, and
 //                                whether the main window takes input meanwhile
 //   window_probe progress-button presses the progress window's button
+//   window_probe open-file PATH  types PATH into the Open dialog of "Program the
+//                                board with a file" and presses Open
 //   window_probe question        prints the text of the box asked before programming
 //   window_probe answer ok|cancel  answers it
 //   window_probe about           prints the About box's text, its folder line's text,
@@ -599,6 +601,23 @@ int PressProgressButton() {
   return 0;
 }
 
+// The system's Open dialog: its file-name box is cmb13 (explorer style) or
+// edt1 (the older style), both in <dlgs.h>.
+int OpenFile(const std::string& path) {
+  constexpr int kFileNameCombo = 0x47C;
+  constexpr int kFileNameEdit = 0x480;
+  HWND box = FindDialogWith(L"Program the board with a file", IDOK);
+  if (box == nullptr) return 1;
+  const int id = ::GetDlgItem(box, kFileNameCombo) != nullptr ? kFileNameCombo : kFileNameEdit;
+  std::wstring wide(path.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      ::MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(),
+                            static_cast<int>(wide.size()))));
+  if (!::SetDlgItemTextW(box, id, wide.c_str())) return 1;
+  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  return 0;
+}
+
 int Question(const std::string& answer) {
   HWND box = FindDialogWith(L"Program the board", kBoxTextId);
   if (box == nullptr) return 1;
@@ -793,6 +812,7 @@ int main(int argc, char* argv[]) {
   if (command == "menu-pick" && argc == 3) return PickMenuEntry(std::atoi(argv[2]));
   if (command == "progress") return PrintProgress();
   if (command == "progress-button") return PressProgressButton();
+  if (command == "open-file" && argc == 3) return OpenFile(argv[2]);
   if (command == "question") return Question("");
   if (command == "answer" && argc == 3) return Question(argv[2]);
   if (command == "about") return About();

@@ -1,0 +1,79 @@
+// A firmware file run on the simulated ATmega328P (brindel-board-sim, from
+// chipsim/) as a child process, behind a pseudo-terminal that the window polls
+// as it polls a real board. The simulator records the chip's LEDs and the
+// bytes it sends in a log; Poll() reads what is new there and whether the
+// simulator still runs, and never waits. Linux only: the simulator is.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace brindel {
+
+// How long a simulated chip may send nothing, while it is polled, before the
+// window says so.
+inline constexpr std::chrono::seconds kSimulatedChipSilence{5};
+
+// Where the simulator is: BRINDEL_BOARD_SIM when set, else beside this
+// program (a build tree), else in ../lib/brindel from its folder (an install).
+std::filesystem::path SimulatorPath();
+
+class SimulatedChip {
+ public:
+  // The five LEDs, in led_pins.h's order: red, amber, green, walk, don't walk.
+  using Leds = std::array<bool, 5>;
+
+  // Checks the file as the programmer does (firmware_file.h), then starts the
+  // simulator on it. Nothing, with *error saying why, when either fails.
+  static std::unique_ptr<SimulatedChip> Start(const std::filesystem::path& firmware, std::string* error,
+                                              const std::filesystem::path& simulator = SimulatorPath());
+  ~SimulatedChip();  // ends the simulator
+  SimulatedChip(const SimulatedChip&) = delete;
+  SimulatedChip& operator=(const SimulatedChip&) = delete;
+
+  // The chip's serial line: the pseudo-terminal's slave (/dev/pts/N).
+  [[nodiscard]] const std::string& LinePath() const { return m_linePath; }
+  [[nodiscard]] const std::filesystem::path& Firmware() const { return m_firmware; }
+
+  // Reads the log's new lines and looks whether the simulator still runs.
+  void Poll();
+  [[nodiscard]] const Leds& LedsLit() const { return m_leds; }
+  // Bytes the chip has sent so far.
+  [[nodiscard]] std::uint64_t BytesSent() const { return m_sent; }
+  // Since the chip last sent a byte (or since the start, before the first).
+  [[nodiscard]] std::chrono::steady_clock::duration SilentFor() const;
+  // Once the simulator has ended by itself: why, in words; else nothing.
+  [[nodiscard]] const std::optional<std::string>& Ended() const { return m_ended; }
+
+ private:
+  SimulatedChip() = default;
+  void ReadLog();
+  void Finish(int status);
+
+  pid_t m_pid = -1;
+  std::filesystem::path m_dir;  // the log and the simulator's standard error
+  std::filesystem::path m_firmware;
+  std::string m_linePath;
+  std::uintmax_t m_logRead = 0;  // bytes of the log already read
+  std::string m_partialLine;
+  Leds m_leds{};
+  std::uint64_t m_sent = 0;
+  std::chrono::steady_clock::time_point m_lastSent;
+  std::optional<std::string> m_ended;
+};
+
+// What the window says of a simulated chip while it polls it, or nothing when
+// all is well: "the simulated chip has sent nothing for 5 s".
+std::optional<std::string> SimulatedChipWarning(const SimulatedChip& chip, bool polling);
+
+// "Brindel — simulated ATmega328P running traffic_light.hex"
+std::string SimulatedChipCaption(const std::filesystem::path& firmware);
+
+}  // namespace brindel
