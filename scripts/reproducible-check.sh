@@ -9,7 +9,9 @@
 # The first builds are the test command's own (build-package, build-windows,
 # build), only brought up to date here: after the test command, nothing is
 # left to build in them.
-# Usage: scripts/reproducible-check.sh
+# Usage: scripts/reproducible-check.sh [--built]
+#   --built  the first builds are up to date already (scripts/test.sh made
+#            them, and may be running tests in them): only read them
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -40,8 +42,14 @@ build_all() {
   cmake --build --preset default --target brindel_firmware
 }
 
-echo "== first build (the test command's, brought up to date) =="
-build_all --no-tests
+if [[ ${1:-} == --built ]]; then
+  for artifact in "${artifacts[@]}"; do
+    [[ -f $artifact ]] || { echo "reproducible check: no $artifact (built without --built?)" >&2; exit 1; }
+  done
+else
+  echo "== first build (the test command's, brought up to date) =="
+  build_all --no-tests
+fi
 
 # The second build sits on a tmpfs, the first where the tree is (ext4, say):
 # whatever a file system puts into a package (a directory's size, the order a
