@@ -19,23 +19,15 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh test
 scripts/deps.sh windows
 jobs=$(nproc)
-tree=$PWD
+real_home=${HOME:-}
 state=$PWD/build-home
 logs=$state/logs
 
-# -- The tests' own home, and a listing of the real one to compare with. --
-real_home=${HOME:-}
-[[ -n $real_home && -d $real_home ]] || real_home=
-# The tree may sit inside the home folder (~/src/brindel): its builds change.
-list_home() {
-  find "$1" -xdev -path "$tree" -prune -o -printf '%y %m %s %T@ %p -> %l\n' 2>/dev/null | LC_ALL=C sort
-}
+# -- The tests' own home (scripts/test-home.sh), for everything from here on. --
 rm -rf "$state"
 mkdir -p "$logs"
-[[ -n $real_home ]] && list_home "$real_home" >"$state/real-home.before"
+scripts/test-home.sh make "$state"
 home=$state/home
-mkdir -p "$home/.config" "$home/.local/share" "$home/.local/state" "$home/.cache" "$home/runtime"
-chmod 0700 "$home/runtime"
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
   XDG_STATE_HOME=$home/.local/state XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/runtime
 
@@ -103,24 +95,7 @@ done
 
 # -- Nothing of the tests outside their folders. --
 echo "== the home folder =="
-if [[ -n $real_home ]]; then
-  list_home "$real_home" >"$state/real-home.after"
-  if ! diff -u "$state/real-home.before" "$state/real-home.after" >"$state/real-home.diff"; then
-    echo "!! the tests changed the home folder $real_home:"
-    grep '^[-+][^-+]' "$state/real-home.diff" | head -n 40
-    failures+=(real_home)
-  fi
-fi
-# Caches and the runtime folder are the tests' to fill; anything else in their
-# home is a file that a test would have left in a user's.
-left=$(find "$home" -mindepth 1 \( -path "$home/.cache" -o -path "$home/runtime" \) -prune -o \
-  ! \( -path "$home/.config" -o -path "$home/.local" -o -path "$home/.local/share" -o -path "$home/.local/state" \) \
-  -print | head -n 40)
-if [[ -n $left ]]; then
-  echo "!! the tests left files in their home folder ($home):"
-  echo "$left"
-  failures+=(tests_home)
-fi
+HOME=$real_home scripts/test-home.sh check "$state" || failures+=(home_folder)
 
 echo "== times =="
 cat "$logs/times"
