@@ -58,7 +58,7 @@ fi
 scratch=$(mktemp -d /tmp/brindel-rebuild.XXXXXX)
 mounted=false
 cleanup() {
-  if $mounted; then umount "$scratch"; fi
+  if $mounted; then umount -l "$scratch"; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT

@@ -14,7 +14,7 @@ if [[ ! -f "$prefix/.brindel-ready" ]]; then
   rm -rf "$prefix"
   # All output discarded: Wine's background programs inherit it and would
   # hold the caller's pipes open.
-  wineboot -i </dev/null >/dev/null 2>&1 9>&-
+  WINEDLLOVERRIDES=$wine_overrides_no_menus wineboot -i </dev/null >/dev/null 2>&1 9>&-
   reg_add() { wine reg add "$@" /f </dev/null >/dev/null 2>&1 9>&-; }
   # Debian's Wine finds its own fonts only here; without them dialogs get
   # the wrong base units.

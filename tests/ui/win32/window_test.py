@@ -58,11 +58,10 @@ class Failure(Exception):
 class Wine:
     def __init__(self, prefix):
         self.prefix = prefix
-        # scripts/wine-env.sh's environment (no menu builder writing into the
-        # home folder, a UTF-8 locale so that folders such as Schüler have
-        # Unix names).
+        # A UTF-8 locale whatever the caller's: Wine names Unix files in its
+        # character set, and folders such as Schüler must have Unix names.
         self.env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d", LC_ALL="C.UTF-8")
+                        WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8")
 
     def start_session(self):
         # A session left by an earlier program may be tied to no display (or
