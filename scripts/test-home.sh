@@ -40,11 +40,11 @@ if [[ -n $real_home && -f $state/real-home.before ]]; then
     status=1
   fi
 fi
-# Caches and the runtime folder are the tests' to fill; anything else in their
-# home is a file that a test would have left in a user's.
-left=$(find "$home" -mindepth 1 \( -path "$home/.cache" -o -path "$home/runtime" \) -prune -o \
-  ! \( -path "$home/.config" -o -path "$home/.local" -o -path "$home/.local/share" -o -path "$home/.local/state" \) \
-  -print | LC_ALL=C sort | head -n 40)
+# Caches and the runtime folder are the tests' to fill; any other file in their
+# home is one that a test would have left in a user's. Empty folders are not
+# counted: Wine makes empty menu folders as a session starts.
+left=$(find "$home" -mindepth 1 \( -path "$home/.cache" -o -path "$home/runtime" \) -prune -o ! -type d -print |
+  LC_ALL=C sort | head -n 40)
 if [[ -n $left ]]; then
   echo "!! the tests left files in their home folder ($home):"
   echo "$left"
