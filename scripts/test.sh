@@ -8,8 +8,9 @@
 # Most of the suites' time is real time on a simulated chip or a board's
 # ticks, with the processors idle: while one suite runs, the next one's build
 # goes on beside it at the lowest priority, so the tests get a processor the
-# moment they want one. The last suite, Windows under Wine, has the fuzzing,
-# the package check and the second build of every download beside it.
+# moment they want one. The default suite has the ASan and Windows builds
+# beside it; the ASan and Windows suites have the fuzzing, the package check
+# and the second build of every download.
 #
 # The tests get a home of their own (build-home/home: HOME, the XDG folders);
 # at the end the real home must be as it was and the tests' own may hold only
