@@ -78,7 +78,7 @@ def with_installed_size(control_tar_gz, kib):
     gzip_mtime = int.from_bytes(control_tar_gz[4:8], "little")
     new = io.BytesIO()
     with tarfile.open(fileobj=io.BytesIO(old), mode="r:") as source, \
-            tarfile.open(fileobj=new, mode="w:", format=source.format) as target:
+            tarfile.open(fileobj=new, mode="w:", format=tarfile.GNU_FORMAT) as target:
         found = False
         for entry in source:
             body = source.extractfile(entry).read() if entry.isreg() else None
