@@ -35,6 +35,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DBRINDEL_BUILD_TESTS=OF
 cmake --build "$build" -j"$jobs" >&2
 rm -f "$build"/brindel_*.deb "$build"/SHA256SUMS
 (cd "$build" && cpack -G DEB >&2)
+# CPack counts each directory at the size its file system gives it (4 KiB on
+# ext4, a few bytes on tmpfs): count from the package's members instead.
+for deb in "$build"/brindel_*.deb; do
+  echo "Installed-Size: $(python3 cmake/debian/installed_size.py "$deb") KiB" >&2
+done
 # The sum a user checks a download against (sha256sum -c SHA256SUMS).
 (cd "$build" && sha256sum brindel_*.deb >SHA256SUMS)
 ls "$build"/brindel_*.deb

@@ -2,14 +2,16 @@
 # Builds every download a second time and checks that it comes out byte for
 # byte the same as the first: the Debian package, brindel.exe, the Windows zip
 # and installer, and the board firmware. The second build runs in another
-# folder (a fresh clone of this commit, with any uncommitted changes; outside a
-# git checkout, such as an unpacked source archive, a copy of the tree as it
-# stands), at a later time, under another umask, locale and time zone, without
-# ccache. On a difference, diffoscope shows where it lies.
+# folder on another file system, a tmpfs (a fresh clone of this commit, with
+# any uncommitted changes; outside a git checkout, such as an unpacked source
+# archive, a copy of the tree as it stands), at a later time, under another
+# umask, locale and time zone, without ccache. On a difference, diffoscope shows where it lies.
 # The first builds are the test command's own (build-package, build-windows,
 # build), only brought up to date here: after the test command, nothing is
 # left to build in them.
-# Usage: scripts/reproducible-check.sh
+# Usage: scripts/reproducible-check.sh [--built]
+#   --built  the first builds are up to date already (scripts/test.sh made
+#            them, and may be running tests in them): only read them
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -40,11 +42,38 @@ build_all() {
   cmake --build --preset default --target brindel_firmware
 }
 
-echo "== first build (the test command's, brought up to date) =="
-build_all --no-tests
+if [[ ${1:-} == --built ]]; then
+  for artifact in "${artifacts[@]}"; do
+    [[ -f $artifact ]] || { echo "reproducible check: no $artifact (built without --built?)" >&2; exit 1; }
+  done
+else
+  echo "== first build (the test command's, brought up to date) =="
+  build_all --no-tests
+fi
 
+# The second build sits on a tmpfs, the first where the tree is (ext4, say):
+# whatever a file system puts into a package (a directory's size, the order a
+# folder lists its files in) then differs between the two and shows. As root,
+# a tmpfs of its own; otherwise /dev/shm, or /tmp where that is one.
 scratch=$(mktemp -d /tmp/brindel-rebuild.XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+mounted=false
+cleanup() {
+  if $mounted; then umount -l "$scratch"; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+if [[ $(stat -f -c %T "$scratch") != tmpfs ]]; then
+  if [[ $(id -u) -eq 0 ]] && mount -t tmpfs -o size=4g,mode=0700 brindel-rebuild "$scratch" 2>/dev/null; then
+    mounted=true
+  elif [[ -d /dev/shm && -w /dev/shm && $(stat -f -c %T /dev/shm) == tmpfs ]]; then
+    rmdir "$scratch"
+    scratch=$(mktemp -d /dev/shm/brindel-rebuild.XXXXXX)
+  else
+    echo "reproducible check: no tmpfs for the second build (not root, no /dev/shm)" >&2
+    exit 1
+  fi
+fi
+echo "first build on $(stat -f -c %T .), second on $(stat -f -c %T "$scratch")"
 # Another folder, and a deeper one: a path that slips into a file shows.
 rebuild=$scratch/second/copy/brindel
 if $checkout; then

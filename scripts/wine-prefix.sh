@@ -5,9 +5,7 @@
 set -euo pipefail
 prefix=$(realpath -m "$1")
 mkdir -p "$(dirname "$prefix")"
-# Wine names Unix files in the locale's character set: a UTF-8 one, whatever
-# the caller's is, so that Windows names in any alphabet have Unix names.
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+source "$(dirname "$0")/wine-env.sh" "$prefix"
 
 exec 9>"$prefix.lock"
 flock 9
@@ -16,7 +14,7 @@ if [[ ! -f "$prefix/.brindel-ready" ]]; then
   rm -rf "$prefix"
   # All output discarded: Wine's background programs inherit it and would
   # hold the caller's pipes open.
-  wineboot -i </dev/null >/dev/null 2>&1 9>&-
+  WINEDLLOVERRIDES=$wine_overrides_no_menus wineboot -i </dev/null >/dev/null 2>&1 9>&-
   reg_add() { wine reg add "$@" /f </dev/null >/dev/null 2>&1 9>&-; }
   # Debian's Wine finds its own fonts only here; without them dialogs get
   # the wrong base units.

@@ -22,11 +22,9 @@ setup=$(realpath "$1")
 prefix=$(realpath -m "$2")
 probe_exe=$(realpath "$3")
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
-# Wine names Unix files in the locale's character set: a UTF-8 one, whatever
-# the caller's is, so that Windows names in any alphabet have Unix names.
-# No menu builder: the Start-menu entries stay in the prefix, not in the
-# home folder's menus.
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8
+source "$source_dir/scripts/wine-env.sh" "$prefix"
+# The installers' shortcuts stay in the prefix (scripts/wine-env.sh).
+export WINEDLLOVERRIDES=$wine_overrides_no_menus
 # Installers are window programs: a session of our own, on our display.
 [[ -n "${DISPLAY:-}" ]] || { echo "installer_test.sh: DISPLAY is not set (run it under xvfb-run -a)" >&2; exit 2; }
 command -v lnkinfo >/dev/null || { echo "installer_test.sh: lnkinfo missing (Debian package liblnk-utils)" >&2; exit 2; }

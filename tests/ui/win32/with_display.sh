@@ -7,9 +7,7 @@ set -uo pipefail
 prefix=$(realpath -m "$1")
 shift
 scripts=$(cd "$(dirname "$0")/../../../scripts" && pwd)
-# Wine names Unix files in the locale's character set: a UTF-8 one, whatever
-# the caller's is, so that Windows names in any alphabet have Unix names.
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+source "$scripts/wine-env.sh" "$prefix"
 [[ -n "${DISPLAY:-}" ]] || { echo "with_display.sh: DISPLAY is not set" >&2; exit 2; }
 wineserver -k >/dev/null 2>&1
 wineserver -w >/dev/null 2>&1
