@@ -6,6 +6,7 @@
 #   BENCH_CODES=300   codes in the latency run
 #   BENCH_RUNS=20     start-ups of each program
 #   BENCH_PROGRAM_RUNS=5  programmings of a simulated Uno by each tool
+#   BENCH_WINE_TICKS=300 BENCH_WINE_TICK_RUNS=3  polling runs of the Windows window under Wine
 # Start-up and polling also run on an X server of their own (Xvfb), with the
 # tkinter peer (python3 with tkinter) beside the window.
 set -euo pipefail
@@ -72,11 +73,19 @@ PLOT
 wine_md=""
 if [[ -f build-windows/CMakeCache.txt ]] && command -v wine >/dev/null; then
   echo "== Windows start-up under Wine =="
-  cmake --build --preset windows -j"$jobs" --target win32_startup_brindel win32_startup_bare >/dev/null
+  cmake --build --preset windows -j"$jobs" --target win32_startup_brindel win32_startup_bare brindel win32_tick_floor \
+    window_probe >/dev/null
   scripts/wine-prefix.sh build-windows/wine
   LC_ALL=C.UTF-8 python3 bench/wine_startup.py build-windows/wine "$runs" build-windows/win32_startup_brindel.exe \
     build-windows/win32_startup_bare.exe >"$results/wine_startup.md" 2>"$results/wine_startup.log"
   cat "$results/wine_startup.md"
+  wine_ticks=${BENCH_WINE_TICKS:-300}
+  wine_tick_runs=${BENCH_WINE_TICK_RUNS:-3}
+  echo "== Windows polling under Wine: $wine_tick_runs x 2 runs of $wine_ticks ticks =="
+  LC_ALL=C.UTF-8 python3 bench/wine_tick.py build-windows/wine "$wine_ticks" "$wine_tick_runs" build-windows/brindel.exe \
+    build-windows/win32_tick_floor.exe build-windows/tests/window_probe.exe >"$results/wine_tick.md" \
+    2>"$results/wine_tick.log"
+  cat "$results/wine_tick.md"
   wine_md="$results/wine_startup.md"
 fi
 
@@ -109,7 +118,8 @@ cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
   echo "Brindel's own share before the first paint: its pictures read at their own depth straight"
   echo "from the program's uncompressed resources (no image plugin, no inflating, no conversion),"
   echo "the icon's bitmaps read the same way (its PNG size after the first paint), no font database"
-  echo "look-up for the font stand-ins."
+  echo "look-up for the font stand-ins; pictures kept at 8 or 24 bits drawn through 32-bit bands"
+  echo "made by a table look-up (bitmap_blit.cpp), not the toolkit's per-pixel general blend."
   echo "Command: \`build-bench/bench/startup_bench $runs\`"
   echo
   cat "$results/startup.md"
@@ -121,10 +131,23 @@ cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
     echo "font from a template in memory, both with bench/win32_first_paint_probe.cpp, which ends"
     echo "the process once the dialog and all its controls have painted; from spawning \`wine\` to"
     echo "that line, one wineserver kept running for all (bench/wine_startup.py). brindel.exe starts"
-    echo "the accessibility runtime (COM, oleacc) only after its first paint."
+    echo "the accessibility runtime (COM, oleacc) only after its first paint; its pictures are"
+    echo "loaded once, by the window, as DIB sections at their own depth (the template names no bitmap"
+    echo "for the dialog manager to load at the screen's), and comdlg32, setupapi and winmm are bound at"
+    echo "their first call (delay-import libraries, cmake/delay_import.cmake), so the start loads none"
+    echo "of them nor the six DLLs comdlg32 brings."
     echo "Command: \`bench/wine_startup.py build-windows/wine $runs ...\`"
     echo
     cat "$wine_md"
+    echo
+    echo "Processor time per tick of brindel.exe polling an answering board under Wine, beside the"
+    echo "floor: a bare window whose 100 ms timer makes only the tick's system calls on the port"
+    echo "(bench/win32_tick_floor.cpp). The board is a pseudo-terminal mapped as COM5, answering each"
+    echo "speed byte with a state code that changes every 2 s; schedstat of the program's process and"
+    echo "of the wineserver, which does part of the work of every Windows call (bench/wine_tick.py)."
+    echo "Command: \`bench/wine_tick.py build-windows/wine $wine_ticks $wine_tick_runs ...\`"
+    echo
+    cat "$results/wine_tick.md"
     echo
   fi
   echo "## Cost of polling"

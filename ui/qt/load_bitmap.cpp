@@ -1,6 +1,7 @@
 #include "load_bitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include <QBuffer>
@@ -53,16 +54,26 @@ QImage PictureOf(const DibView& dib) {
     const auto colours = static_cast<unsigned>(dib.PaletteSize());
     // A full 8-bit table takes every index: the rows copy as they are.
     const bool copyRows = dib.bitCount == 8 && colours == 256;
+    // Each index as it is kept: one past the table reads as the first colour.
+    std::array<uchar, 256> kept{};
+    for (unsigned i = 0; i < kept.size(); ++i) kept[i] = static_cast<uchar>(i < colours ? i : 0);
     for (int y = 0; y < dib.height; ++y) {
       const std::uint8_t* from = dib.Row(y);
       uchar* to = image.scanLine(y);
       if (copyRows) {
         std::copy_n(from, dib.width, to);
-        continue;
-      }
-      for (int x = 0; x < dib.width; ++x) {
-        const unsigned index = IndexAt(from, x, dib.bitCount);
-        to[x] = static_cast<uchar>(index < colours ? index : 0);
+      } else if (dib.bitCount == 8) {
+        for (int x = 0; x < dib.width; ++x) to[x] = kept[from[x]];
+      } else if (dib.bitCount == 4) {
+        // Two pixels a byte, the left one in the high half.
+        const int pairs = dib.width / 2;
+        for (int i = 0; i < pairs; ++i) {
+          to[2 * i] = kept[from[i] >> 4U];
+          to[2 * i + 1] = kept[from[i] & 0x0FU];
+        }
+        if (dib.width % 2 != 0) to[dib.width - 1] = kept[from[pairs] >> 4U];
+      } else {
+        for (int x = 0; x < dib.width; ++x) to[x] = kept[IndexAt(from, x, dib.bitCount)];
       }
     }
     return image;

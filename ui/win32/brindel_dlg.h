@@ -96,6 +96,8 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
  protected:
   const MessageMap* GetMessageMap() const override;
   void DoDataExchange(bool saveAndValidate) override;
+  // The window sets every picture itself, at its own depth and the window's DPI.
+  [[nodiscard]] PictureBitmaps PictureSource() const override { return PictureBitmaps::SetByTheWindow; }
   BOOL OnInitDialog() override;
 
  private:

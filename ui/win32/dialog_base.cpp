@@ -37,7 +37,7 @@ CDialog::CDialog(const DialogTemplate& dialog, HWND parent) : m_template(dialog)
 const MessageMap CDialog::kMessageMap{nullptr, {}};
 
 INT_PTR CDialog::DoModal() {
-  const InMemoryDialogTemplate dialogTemplate(m_template);
+  const InMemoryDialogTemplate dialogTemplate(m_template, PictureSource());
   const INT_PTR result = ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), dialogTemplate.Data(), m_hParent,
                                                    &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
   m_hWnd = nullptr;

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "dialog_template.h"
+#include "dialog_template_win32.h"
 
 namespace brindel::win32 {
 
@@ -53,6 +54,8 @@ class CDialog {
   virtual const MessageMap* GetMessageMap() const { return &kMessageMap; }
   static const MessageMap kMessageMap;  // empty: the dialog manager's own handling
   virtual void DoDataExchange(bool /*saveAndValidate*/) {}
+  // Who gives the template's pictures their bitmaps (the dialog manager by default).
+  [[nodiscard]] virtual PictureBitmaps PictureSource() const { return PictureBitmaps::FromTemplate; }
   // Fills the template's list controls and pushes the members once.
   virtual BOOL OnInitDialog();
   virtual void OnOK();

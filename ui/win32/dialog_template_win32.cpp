@@ -58,7 +58,7 @@ std::vector<HWND> ChildWindows(HWND dialog) {
   return children;
 }
 
-InMemoryDialogTemplate::InMemoryDialogTemplate(const DialogTemplate& dialog) {
+InMemoryDialogTemplate::InMemoryDialogTemplate(const DialogTemplate& dialog, PictureBitmaps pictures) {
   PutDword(kDialogStyle);
   PutDword(kDialogExStyle);
   PutWord(static_cast<WORD>(dialog.controls.size()));
@@ -104,10 +104,12 @@ InMemoryDialogTemplate::InMemoryDialogTemplate(const DialogTemplate& dialog) {
         break;
     }
 
-    if (control.kind == ControlKind::Picture) {
+    if (control.kind == ControlKind::Picture && pictures == PictureBitmaps::FromTemplate) {
       // A picture's text is its bitmap's resource ID.
       PutWord(kOrdinalMark);
       PutWord(static_cast<WORD>(control.bitmapId));
+    } else if (control.kind == ControlKind::Picture) {
+      PutWord(0);  // no text: no bitmap for the dialog manager to load
     } else {
       PutString(control.text);
     }

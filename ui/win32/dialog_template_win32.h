@@ -23,11 +23,18 @@ DWORD ControlStyle(const ControlTemplate& control);
 // A dialog's controls in creation order, which is template order.
 std::vector<HWND> ChildWindows(HWND dialog);
 
+// Who gives a picture control its bitmap: the dialog manager, which loads the
+// resource the template names as a bitmap at the screen's depth, or the
+// window itself, which sets one of its own depth and DPI in WM_INITDIALOG
+// (the template then names none, so nothing is loaded twice).
+enum class PictureBitmaps { FromTemplate, SetByTheWindow };
+
 // The template as WORDs: a vector's storage is DWORD-aligned, as the dialog
 // manager requires. Pass Data() to DialogBoxIndirectParamW.
 class InMemoryDialogTemplate {
  public:
-  explicit InMemoryDialogTemplate(const DialogTemplate& dialog);
+  explicit InMemoryDialogTemplate(const DialogTemplate& dialog,
+                                  PictureBitmaps pictures = PictureBitmaps::FromTemplate);
   [[nodiscard]] const DLGTEMPLATE* Data() const { return reinterpret_cast<const DLGTEMPLATE*>(m_words.data()); }
   [[nodiscard]] std::size_t SizeInBytes() const { return m_words.size() * sizeof(WORD); }
 

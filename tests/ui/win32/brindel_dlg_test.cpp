@@ -18,6 +18,7 @@
 #include "brindel_dlg.h"
 #include "dialog_under_test.h"
 #include "dib32.h"
+#include "dialog_template_win32.h"
 #include "dialog_units.h"
 #include "dpi_scaling.h"
 #include "phase_cases.h"
@@ -130,6 +131,62 @@ TEST(BrindelDlgDpi, ADpiChangeMovesAndRescalesEverything) {
       EXPECT_GE(::SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), metrics.tmHeight + 2);
     }
   });
+}
+
+// The bits a pixel of a bitmap resource has in the program's file.
+int ArtBitCount(int bitmapId) {
+  HINSTANCE module = ::GetModuleHandleW(nullptr);
+  HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(bitmapId), MAKEINTRESOURCEW(2));  // RT_BITMAP
+  if (found == nullptr) return 0;
+  const auto* header = static_cast<const BITMAPINFOHEADER*>(::LockResource(::LoadResource(module, found)));
+  return header != nullptr ? header->biBitCount : 0;
+}
+
+// A DIB section's bits a pixel; 0 for a bitmap of the screen's own format.
+int DibSectionBitCount(HBITMAP bitmap) {
+  DIBSECTION section{};
+  if (::GetObjectW(bitmap, sizeof section, &section) != sizeof section) return 0;
+  return section.dsBm.bmBitsPixel;
+}
+
+// At 100 % every picture, and the background, is its art at the art's own
+// depth: not a copy converted to the screen's, and loaded once, by the window.
+TEST(BrindelDlgPictures, EachPictureIsItsArtAtItsOwnDepth) {
+  RunInWindow([](DialogUnderTest& dlg) {
+    HWND hwnd = dlg.Hwnd();
+    ASSERT_EQ(WindowDpi(hwnd), kDefaultDpi) << "run at 100 %";
+    const std::vector<HWND> children = ChildWindows(hwnd);
+    ASSERT_EQ(children.size(), kBrindelDialog.controls.size());
+    int pictures = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      const ControlTemplate& row = kBrindelDialog.controls[i];
+      if (row.kind != ControlKind::Picture) continue;
+      ++pictures;
+      auto* shown = reinterpret_cast<HBITMAP>(::SendMessageW(children[i], STM_GETIMAGE, IMAGE_BITMAP, 0));
+      ASSERT_NE(shown, nullptr) << "bitmap " << row.bitmapId;
+      const int own = ArtBitCount(row.bitmapId);
+      ASSERT_GT(own, 0) << "bitmap " << row.bitmapId;
+      EXPECT_EQ(DibSectionBitCount(shown), own) << "bitmap " << row.bitmapId;
+    }
+    EXPECT_GE(pictures, 8);
+    EXPECT_EQ(DibSectionBitCount(dlg.m_bmpBackground.get()), ArtBitCount(IDB_BACKGROUND));
+  });
+}
+
+// The window's template names no bitmap for its pictures: the dialog manager
+// loads none (at the screen's depth) only for the window to replace it.
+TEST(BrindelDlgPictures, TheTemplateLeavesThePicturesToTheWindow) {
+  const InMemoryDialogTemplate bare(kBrindelDialog, PictureBitmaps::SetByTheWindow);
+  HWND dialog = ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr), bare.Data(), nullptr,
+                                             [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<HWND> children = ChildWindows(dialog);
+  ASSERT_EQ(children.size(), kBrindelDialog.controls.size());
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (kBrindelDialog.controls[i].kind != ControlKind::Picture) continue;
+    EXPECT_EQ(::SendMessageW(children[i], STM_GETIMAGE, IMAGE_BITMAP, 0), 0) << "control " << i;
+  }
+  ::DestroyWindow(dialog);
 }
 
 // A text as the status line lays it out: in its font, left-aligned and
