@@ -85,7 +85,9 @@ TEST_P(SimulatedFirmware, TheLampsFollowAndTheChipsLedsAgreeWithThem) {
     }
   };
   window.Run();
-  EXPECT_TRUE(window.WaitUntil([&] { return shown.size() >= 4; }, kUnderAsan ? 20000 : 10000))
+  // Forty looks at least, so that one late tick on a loaded machine is not
+  // the twentieth of the looks.
+  EXPECT_TRUE(window.WaitUntil([&] { return shown.size() >= 4 && looked >= 40; }, kUnderAsan ? 20000 : 10000))
       << "the lamps stay still after RUN";
   window.ticks.afterTick = nullptr;
   // For a person to look at: the window and the chip beside it.
@@ -93,7 +95,7 @@ TEST_P(SimulatedFirmware, TheLampsFollowAndTheChipsLedsAgreeWithThem) {
   window.dlg->grab().save(QString::fromStdString(BRINDEL_TEST_OUTPUT_DIR "/simulated-" + stem + "-window.png"));
   window.dlg->SimulatedChipPanel()->grab().save(QString::fromStdString(BRINDEL_TEST_OUTPUT_DIR "/simulated-" + stem + "-chip.png"));
   window.Stop();
-  ASSERT_GT(looked, 10);
+  ASSERT_GE(looked, 40);
   EXPECT_GE(agreed * 100, looked * 95) << agreed << " of " << looked << " looks agreed";
   EXPECT_EQ(window.dlg->SimulatedChipPanel()->Warning(), "");
 }
