@@ -163,5 +163,49 @@ TEST_F(HandFedWindow, SavesTheSessionAndADrawingThatScalesWithTheWindow) {
   EXPECT_GT(large.height(), small.height());
 }
 
+// Following live, a tick that ends nothing draws only what still lasts over
+// the kept picture, one that ends a phase draws that phase into it, and the
+// result looks as a drawing made whole from the timeline: the same pixels but
+// for a pixel's rounding at the edges of what was drawn apart.
+TEST_F(HandFedWindow, ATickDrawsOnlyWhatIsNewAndLooksAsTheWholeDrawing) {
+  TimelineCanvas* canvas = window->Canvas();
+  Feed(session, clocks, "E40 H20 K10 L70 K30 E50 H20 K10 L70 K30 E50");
+  canvas->repaint();
+  Feed(session, clocks, "E1");  // green goes on
+  canvas->repaint();
+  EXPECT_FALSE(canvas->LastPaint().whole);
+  EXPECT_EQ(canvas->LastPaint().endedIntoHistory, 0);
+  EXPECT_EQ(canvas->LastPaint().lasting, 2) << "the green and the don't walk still lasting";
+
+  Feed(session, clocks, "H1");  // amber: the green ended
+  canvas->repaint();
+  EXPECT_FALSE(canvas->LastPaint().whole);
+  EXPECT_EQ(canvas->LastPaint().endedIntoHistory, 1);
+  EXPECT_EQ(canvas->LastPaint().lasting, 2);
+
+  Feed(session, clocks, "H19 K10 L70 K30 E30");
+  canvas->repaint();
+  const QImage kept = canvas->grab().toImage();
+  ASSERT_FALSE(canvas->LastPaint().whole);
+  // Paused where it is, the drawing is made whole from the timeline.
+  window->TogglePause();
+  canvas->repaint();
+  ASSERT_TRUE(canvas->LastPaint().whole);
+  const QImage whole = canvas->grab().toImage();
+  ASSERT_EQ(kept.size(), whole.size());
+  int differ = 0;
+  for (int y = 0; y < kept.height(); ++y)
+    for (int x = 0; x < kept.width(); ++x) {
+      if (kept.pixel(x, y) == whole.pixel(x, y)) continue;
+      // A pixel off is rounding; anything else is a difference.
+      const bool near = (x > 0 && kept.pixel(x - 1, y) == whole.pixel(x, y)) ||
+                        (x + 1 < kept.width() && kept.pixel(x + 1, y) == whole.pixel(x, y));
+      differ += !near;
+    }
+  // Text drawn at a pixel's offset differs in its smoothing too: 2 % is that;
+  // a phase left out or drawn in the wrong place is far more.
+  EXPECT_LT(differ, kept.width() * kept.height() / 50) << differ << " pixels differ";
+}
+
 }  // namespace
 }  // namespace brindel
