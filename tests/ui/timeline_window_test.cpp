@@ -17,6 +17,7 @@
 #include "brindel_dlg.h"
 #include "demo_line.h"
 #include "poll_script.h"
+#include "replay_line.h"
 #include "temp_dir.h"
 #include "timeline_canvas.h"
 #include "timeline_window.h"
@@ -73,6 +74,37 @@ TEST(TimelineWindow, F7AndTheMenuOpenOneWindowThatPollingFeeds) {
   EXPECT_EQ(lamps.Statuses().front().text, kStatusConnected);
   QTest::keyClick(dlg.windowHandle(), Qt::Key_F5, Qt::ShiftModifier);
   EXPECT_EQ(lamps.Statuses().back().text, kStatusStopped);
+}
+
+// --replay: the recording on its line; RUN pressed and the timeline opened
+// once the window shows; the lamps and the timeline follow what was recorded.
+TEST(TimelineWindow, AReplayPlaysTheRecordingInBothWindows) {
+  test::TempCwd cwd;
+  std::istringstream csv(
+      "elapsed_ms,byte\n100,45\n200,45\n300,45\n400,45\n500,45\n600,45\n700,48\n800,48\n900,48\n"
+      "1000,48\n1100,4b\n1200,4b\n1300,4b\n1400,4b\n1500,4b\n1600,4b\n");
+  auto recording = checker::ReadRecording(csv);
+  ASSERT_FALSE(recording.error);
+  CBrindelDlg dlg;
+  dlg.m_comm.SetComLine(checker::ReplayLineSource(std::move(recording.polls), 2.0));
+  dlg.PlayWhenShown();
+  dlg.show();
+  ASSERT_TRUE(test::WaitUntil([&] { return dlg.IsPolling(); }));
+  ASSERT_NE(dlg.TimelineWindowShown(), nullptr);
+  EXPECT_TRUE(dlg.TimelineWindowShown()->isVisible());
+  const timeline::SessionTimeline& kept = dlg.Lesson().Timeline();
+  ASSERT_TRUE(test::WaitUntil([&] { return kept.Runs(timeline::Row::Lamp).size() >= 3; }, 5000));
+  std::vector<int> lamps;
+  for (const auto& run : kept.Runs(timeline::Row::Lamp)) lamps.push_back(run.value);
+  const std::vector<int> expected = {static_cast<int>(Lamp::Green), static_cast<int>(Lamp::Amber),
+                                     static_cast<int>(Lamp::Red)};
+  EXPECT_EQ(lamps, expected);
+  EXPECT_EQ(kept.Shown().lamp, Lamp::Red);
+  EXPECT_EQ(kept.Statuses().back().text, kStatusResponding);
+  EXPECT_EQ(dlg.m_strStatus, kStatusResponding) << "the main window's status line";
+  // At twice the pace: 0.3 s of green where 0.6 s was recorded, within a tick.
+  EXPECT_NEAR(static_cast<double>(kept.Runs(timeline::Row::Lamp)[1].startMs - kept.Runs(timeline::Row::Lamp)[0].startMs),
+              300, 100);
 }
 
 class HandFedWindow : public ::testing::Test {

@@ -186,6 +186,11 @@ BOOL CBrindelDlg::OnInitDialog() {
   m_keyHook = std::make_shared<KeyHook>(this);
   // WM_TIMER comes only once nothing is left to paint: after the first frame.
   ::SetTimer(m_hWnd, kAfterFirstPaintTimerId, USER_TIMER_MINIMUM, nullptr);
+  if (m_playWhenShown) {
+    // Posted: they run in the dialog's loop, once it shows.
+    ::PostMessageW(m_hWnd, WM_COMMAND, static_cast<WPARAM>(MenuCommand::Timeline), 0);
+    ::PostMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_RUN, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(IDC_RUN)));
+  }
   return TRUE;
 }
 
