@@ -5,12 +5,17 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QTimer>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -105,6 +110,51 @@ TEST(TimelineWindow, AReplayPlaysTheRecordingInBothWindows) {
   // At twice the pace: 0.3 s of green where 0.6 s was recorded, within a tick.
   EXPECT_NEAR(static_cast<double>(kept.Runs(timeline::Row::Lamp)[1].startMs - kept.Runs(timeline::Row::Lamp)[0].startMs),
               300, 100);
+}
+
+// "Save the session..." in the main window's menu: the file chooser, its
+// offered name taken, then the session's CSV as the timeline window writes it.
+TEST(TimelineWindow, TheMenuSavesTheSessionAsTheTimelineWindowDoes) {
+  test::TempCwd cwd;
+  CBrindelDlg dlg;
+  dlg.m_comm.SetComLine(simboard::DemoLineSource());
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  QApplication::setActiveWindow(&dlg);
+  QTest::keyClick(dlg.windowHandle(), Qt::Key_F5);
+  ASSERT_TRUE(test::WaitUntil([&] { return dlg.Lesson().RowCount() >= 5; }, 5000));
+  QTest::keyClick(dlg.windowHandle(), Qt::Key_F5, Qt::ShiftModifier);
+
+  // The chooser offers the session's file name in the folder Brindel runs in.
+  const QString path = QDir::current().absoluteFilePath(QStringLiteral("brindel-session.csv"));
+  bool chooserSeen = false;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QFileDialog* chooser = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* found = qobject_cast<QFileDialog*>(widget); found != nullptr && found->isVisible()) chooser = found;
+    if (chooser == nullptr || chooserSeen) return;
+    chooserSeen = true;
+    EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Save the session as CSV"));
+    static_cast<QDialog*>(chooser)->accept();
+  });
+  answer.start(20);
+  dlg.OpenContextMenu(dlg.mapToGlobal(QPoint(20, 20)));
+  ASSERT_TRUE(test::WaitUntil([&] { return dlg.ContextMenu() != nullptr; }));
+  QAction* entry = nullptr;
+  for (QAction* action : dlg.ContextMenu()->actions())
+    if (action->text() == QStringLiteral("Save the session\u2026")) entry = action;
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  ASSERT_TRUE(test::WaitUntil([&] { return QFile::exists(path); }, 5000)) << chooserSeen;
+  EXPECT_TRUE(chooserSeen);
+  std::ifstream saved(path.toStdString(), std::ios::binary);
+  std::stringstream text;
+  text << saved.rdbuf();
+  std::ostringstream expected;
+  dlg.Lesson().WriteCsv(expected);
+  EXPECT_EQ(text.str(), expected.str());
+  EXPECT_GE(std::count(text.str().begin(), text.str().end(), '\n'), 6) << "a header and the rows";
 }
 
 class HandFedWindow : public ::testing::Test {

@@ -184,6 +184,9 @@ QMenu* CBrindelDlg::OpenContextMenu(const QPoint& globalPos) {
           case MenuCommand::Timeline:
             OnTimeline();
             break;
+          case MenuCommand::SaveSession:
+            ChooseAndSaveSession(this, m_lesson);
+            break;
         }
       }, Qt::QueuedConnection);
     });

@@ -219,14 +219,22 @@ void TimelineWindow::keyPressEvent(QKeyEvent* event) {
   Refresh();
 }
 
-bool TimelineWindow::SaveCsv(const QString& path) {
+bool SaveSessionCsv(QWidget* parent, const timeline::LessonSession& session, const QString& path) {
   std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
-  if (out) m_session.WriteCsv(out);
+  if (out) session.WriteCsv(out);
   out.close();
   if (out) return true;
-  QMessageBox::warning(this, Text(kTimelineCaption), QStringLiteral("The session could not be saved to %1.").arg(path));
+  QMessageBox::warning(parent, Text(kSaveSessionCaption), QStringLiteral("The session could not be saved to %1.").arg(path));
   return false;
 }
+
+void ChooseAndSaveSession(QWidget* parent, const timeline::LessonSession& session) {
+  const QString path = QFileDialog::getSaveFileName(parent, Text(kSaveSessionCaption), Text(kSessionFileName),
+                                                    QStringLiteral("CSV (*.csv)"));
+  if (!path.isEmpty()) SaveSessionCsv(parent, session, path);
+}
+
+bool TimelineWindow::SaveCsv(const QString& path) { return SaveSessionCsv(this, m_session, path); }
 
 bool TimelineWindow::SavePng(const QString& path) {
   if (m_canvas->grab().save(path, "PNG")) return true;
@@ -234,11 +242,7 @@ bool TimelineWindow::SavePng(const QString& path) {
   return false;
 }
 
-void TimelineWindow::OnSaveCsv() {
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save session as CSV"),
-                                                    QStringLiteral("brindel-session.csv"), QStringLiteral("CSV (*.csv)"));
-  if (!path.isEmpty()) SaveCsv(path);
-}
+void TimelineWindow::OnSaveCsv() { ChooseAndSaveSession(this, m_session); }
 
 void TimelineWindow::OnSavePng() {
   const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save timeline as PNG"),

@@ -84,7 +84,7 @@ struct CBrindelDlg::KeyHook {
 const MessageMap CBrindelDlg::kMessageMap{
     &CBDialog::kMessageMap,
     [] {
-      static constexpr std::array<MessageMapEntry, 16> entries = {{
+      static constexpr std::array<MessageMapEntry, 18> entries = {{
           {WM_PAINT, 0, 0, [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { return Dlg(dlg).OnPaint(); }},
           {WM_QUERYDRAGICON, 0, 0,
            [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult {
@@ -137,6 +137,8 @@ const MessageMap CBrindelDlg::kMessageMap{
            [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnAbout(); return 0; }},
           {WM_COMMAND, static_cast<int>(MenuCommand::Timeline), 0,
            [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnTimeline(); return 0; }},
+          {WM_COMMAND, static_cast<int>(MenuCommand::SaveSession), 0,
+           [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnSaveSession(); return 0; }},
       }};
       return std::span<const MessageMapEntry>(entries);
     }(),
@@ -193,6 +195,8 @@ BOOL CBrindelDlg::OnInitDialog() {
   }
   return TRUE;
 }
+
+void CBrindelDlg::OnSaveSession() { ChooseAndSaveSession(m_hWnd, m_lesson); }
 
 void CBrindelDlg::SetCaption(std::string_view caption) {
   m_strCaption = std::string(caption);

@@ -70,6 +70,8 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   void OnTimeline();
   // --replay: once the dialog is up, the timeline opens and RUN is pressed.
   void PlayWhenShown() { m_playWhenShown = true; }
+  // "Save the session...": the timeline window's CSV, asked where.
+  void OnSaveSession();
   // The second window once opened, else nullptr.
   [[nodiscard]] CTimelineWindow* TimelineWindowShown() const { return m_timelineWindow.get(); }
   // What the timeline window shows, kept from the window's start.

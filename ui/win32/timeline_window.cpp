@@ -240,15 +240,34 @@ void CTimelineWindow::ChooseProfile(int index) {
   m_session.SetSettings(settings);
 }
 
-bool CTimelineWindow::SaveCsv(const std::wstring& path) {
+bool SaveSessionCsv(HWND owner, const timeline::LessonSession& session, const std::wstring& path) {
   std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
-  if (out) m_session.WriteCsv(out);
+  if (out) session.WriteCsv(out);
   out.close();
   if (out) return true;
-  ::MessageBoxW(m_hWnd, (L"The session could not be saved to " + path + L".").c_str(),
-                Widen(kTimelineCaption).c_str(), MB_OK | MB_ICONWARNING);
+  ::MessageBoxW(owner, (L"The session could not be saved to " + path + L".").c_str(),
+                Widen(kSaveSessionCaption).c_str(), MB_OK | MB_ICONWARNING);
   return false;
 }
+
+void ChooseAndSaveSession(HWND owner, const timeline::LessonSession& session) {
+  std::wstring file(MAX_PATH, L'\0');
+  const std::wstring name = Widen(kSessionFileName);
+  std::copy(name.begin(), name.end(), file.begin());
+  const std::wstring title = Widen(kSaveSessionCaption);
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = L"CSV (*.csv)\0*.csv\0";
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = static_cast<DWORD>(file.size());
+  dialog.lpstrDefExt = L"csv";
+  dialog.lpstrTitle = title.c_str();
+  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
+  if (::GetSaveFileNameW(&dialog)) SaveSessionCsv(owner, session, file.c_str());
+}
+
+bool CTimelineWindow::SaveCsv(const std::wstring& path) { return SaveSessionCsv(m_hWnd, m_session, path); }
 
 void CTimelineWindow::OnCommand(int id, int code) {
   const Millis span = m_view.SpanMs();
@@ -258,21 +277,7 @@ void CTimelineWindow::OnCommand(int id, int code) {
     case kForward: Scroll(span / 2); break;
     case kZoomIn: m_view.Zoom(0.5); Refresh(); break;
     case kZoomOut: m_view.Zoom(2.0); Refresh(); break;
-    case kSaveCsv: {
-      std::wstring file(MAX_PATH, L'\0');
-      const std::wstring name = L"brindel-session.csv";
-      std::copy(name.begin(), name.end(), file.begin());
-      OPENFILENAMEW dialog{};
-      dialog.lStructSize = sizeof dialog;
-      dialog.hwndOwner = m_hWnd;
-      dialog.lpstrFilter = L"CSV (*.csv)\0*.csv\0";
-      dialog.lpstrFile = file.data();
-      dialog.nMaxFile = static_cast<DWORD>(file.size());
-      dialog.lpstrDefExt = L"csv";
-      dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
-      if (::GetSaveFileNameW(&dialog)) SaveCsv(file.c_str());
-      break;
-    }
+    case kSaveCsv: ChooseAndSaveSession(m_hWnd, m_session); break;
     case kFindings:
       if (code == LBN_SELCHANGE || code == LBN_DBLCLK)
         GoToFinding(static_cast<int>(::SendMessageW(m_list, LB_GETCURSEL, 0, 0)));

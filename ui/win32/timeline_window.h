@@ -15,6 +15,11 @@
 
 namespace brindel::win32 {
 
+// The session since RUN written to path as CSV; false (and a box on owner) if it cannot.
+bool SaveSessionCsv(HWND owner, const timeline::LessonSession& session, const std::wstring& path);
+// Asks where, then saves; the main window's menu and the timeline window both.
+void ChooseAndSaveSession(HWND owner, const timeline::LessonSession& session);
+
 class CTimelineWindow {
  public:
   // owner: the main window; the timeline window closes with it.
