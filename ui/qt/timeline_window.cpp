@@ -15,6 +15,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "threshold_fields.h"
 #include "timeline_canvas.h"
 #include "window_menu.h"
 
@@ -23,20 +24,8 @@ namespace {
 
 using timeline::Millis;
 
-// The thresholds the window lets the user change, in seconds.
-struct ThresholdField {
-  const char* label;
-  Millis checker::Thresholds::*member;
-};
-constexpr ThresholdField kThresholdFields[] = {
-    {"Conflict held (C1)", &checker::Thresholds::conflictMs},
-    {"No lamp lit (D1)", &checker::Thresholds::darkMs},
-    {"Amber at least (T1)", &checker::Thresholds::amberMs},
-    {"Red before walk (T2)", &checker::Thresholds::redBeforeWalkMs},
-    {"Red after walk (T3)", &checker::Thresholds::redAfterWalkMs},
-    {"Walk at least (T4)", &checker::Thresholds::walkMs},
-    {"Green at least (T5)", &checker::Thresholds::greenMs},
-};
+using timeline::kThresholdFields;
+using timeline::ThresholdField;
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
