@@ -245,25 +245,37 @@ TEST_F(HandFedWindow, SavesTheSessionAndADrawingThatScalesWithTheWindow) {
   EXPECT_GT(large.height(), small.height());
 }
 
-// Following live, a tick that ends nothing draws only what still lasts over
-// the kept picture, one that ends a phase draws that phase into it, and the
-// result looks as a drawing made whole from the timeline: the same pixels but
-// for a pixel's rounding at the edges of what was drawn apart.
+// Following live, a tick that ends nothing repaints only the newest part and
+// draws only what still lasts over the kept picture, one that ends a phase
+// draws that phase into it, and the result looks as a drawing made whole
+// from the timeline: the same pixels but for a pixel's rounding at the edges
+// of what was drawn apart.
 TEST_F(HandFedWindow, ATickDrawsOnlyWhatIsNewAndLooksAsTheWholeDrawing) {
   TimelineCanvas* canvas = window->Canvas();
   Feed(session, clocks, "E40 H20 K10 L70 K30 E50 H20 K10 L70 K30 E50");
+  // Just past a step of the drawn range's end (a second here): the next
+  // ticks leave the range where it is.
+  while (session.Timeline().LiveEndMs() % 1000 != 100) Feed(session, clocks, "E1");
   canvas->repaint();
+  const auto range = canvas->DrawnRange();
   Feed(session, clocks, "E1");  // green goes on
-  canvas->repaint();
+  QApplication::processEvents();
+  ASSERT_EQ(canvas->DrawnRange().endMs, range.endMs);
   EXPECT_FALSE(canvas->LastPaint().whole);
   EXPECT_EQ(canvas->LastPaint().endedIntoHistory, 0);
   EXPECT_EQ(canvas->LastPaint().lasting, 2) << "the green and the don't walk still lasting";
+  // From the lasting green's start to the right edge, with the head: less
+  // than the whole width (the green began 5 s ago, a twelfth of the view).
+  const int widgetArea = canvas->width() * canvas->height();
+  EXPECT_LT(canvas->LastPaint().area, widgetArea / 2) << canvas->LastPaint().area << " of " << widgetArea;
 
   Feed(session, clocks, "H1");  // amber: the green ended
-  canvas->repaint();
+  QApplication::processEvents();
   EXPECT_FALSE(canvas->LastPaint().whole);
   EXPECT_EQ(canvas->LastPaint().endedIntoHistory, 1);
   EXPECT_EQ(canvas->LastPaint().lasting, 2);
+  // The head shows amber now: the widget is painted again, from the picture.
+  EXPECT_EQ(canvas->LastPaint().area, widgetArea);
 
   Feed(session, clocks, "H19 K10 L70 K30 E30");
   canvas->repaint();

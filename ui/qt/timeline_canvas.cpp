@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "target_polling.h"
+
 namespace brindel {
 namespace {
 
@@ -72,12 +74,49 @@ void TimelineCanvas::SetCursors(std::optional<Millis> a, std::optional<Millis> b
 
 Millis TimelineCanvas::TimeAt(int x) const {
   const auto g = timeline::LayOutTimeline(width(), height());
-  return timeline::XToTime(x, m_view.Range(m_timeline.LiveEndMs()), SpanOf(g));
+  return timeline::XToTime(x, DrawnRange(), SpanOf(g));
 }
 
 int TimelineCanvas::PlaceOf(Millis timeMs) const {
   const auto g = timeline::LayOutTimeline(width(), height());
-  return timeline::TimeToX(timeMs, m_view.Range(m_timeline.LiveEndMs()), SpanOf(g));
+  return timeline::TimeToX(timeMs, DrawnRange(), SpanOf(g));
+}
+
+timeline::ViewRange TimelineCanvas::DrawnRange() const {
+  const Millis liveEnd = m_timeline.LiveEndMs();
+  if (!m_view.Following()) return m_view.Range(liveEnd);
+  const Millis span = m_view.SpanMs();
+  const Millis step = std::max<Millis>(kTickPeriodMs, span / 60 / kTickPeriodMs * kTickPeriodMs);
+  const Millis end = (liveEnd + step - 1) / step * step;
+  return {end - span, end};
+}
+
+void TimelineCanvas::Tick() {
+  const auto range = DrawnRange();
+  const bool same = m_view.Following() && range.startMs == m_shown.range.startMs &&
+                    range.endMs == m_shown.range.endMs && size() == m_shown.size &&
+                    m_timeline.Statuses().size() == m_shown.statuses && m_timeline.Findings().size() == m_shown.findings;
+  if (!same || !m_history) {
+    update();
+    return;
+  }
+  // The same view: only what lasted at the last paint changed (it grew, or
+  // ended and got its final word), from the earliest start of such a phase
+  // or quiet poll (its word is centred on it) to the right edge, and the head.
+  const Millis since = m_shown.liveEndMs;
+  Millis from = since - kTickPeriodMs;
+  const auto earliest = [&](const auto& items) {
+    for (auto it = items.rbegin(); it != items.rend() && it->endMs >= since; ++it) from = std::min(from, it->startMs);
+  };
+  earliest(m_timeline.Runs(Row::Lamp));
+  earliest(m_timeline.Runs(Row::Pedestrian));
+  earliest(m_timeline.Quiet());
+  const auto g = timeline::LayOutTimeline(width(), height());
+  const int x = std::max(g.lampRow.x, timeline::TimeToX(from, range, SpanOf(g)) - 2);
+  // One rectangle: the head only when it shows something else.
+  const SignalState head = m_timeline.Shown();
+  const bool headSame = head.lamp == m_shown.head.lamp && head.pedestrian == m_shown.head.pedestrian;
+  update(headSame ? QRect(x, 0, width() - x, height()) : rect());
 }
 
 void TimelineCanvas::mousePressEvent(QMouseEvent* event) {
@@ -102,7 +141,7 @@ void TimelineCanvas::wheelEvent(QWheelEvent* event) {
   emit viewChanged();
 }
 
-void TimelineCanvas::paintEvent(QPaintEvent* /*event*/) {
+void TimelineCanvas::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const auto g = timeline::LayOutTimeline(width(), height());
   // Following live, the picture covers the span; only the sides are filled.
@@ -115,8 +154,11 @@ void TimelineCanvas::paintEvent(QPaintEvent* /*event*/) {
   QFont font = painter.font();
   font.setPixelSize(g.fontPixels);
   painter.setFont(font);
-  const auto range = m_view.Range(m_timeline.LiveEndMs());
+  const auto range = DrawnRange();
   m_lastPaint = {};
+  for (const QRect& part : event->region()) m_lastPaint.area += part.width() * part.height();
+  m_shown = {range, m_timeline.Statuses().size(), m_timeline.Findings().size(), size(), m_timeline.LiveEndMs(),
+             m_timeline.Shown()};
   if (m_view.Following()) PaintFollowing(painter, g, range);
   else PaintWhole(painter, g, range);
   PaintHead(painter, g.head, g.fontPixels);

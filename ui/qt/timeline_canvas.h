@@ -29,6 +29,13 @@ class TimelineCanvas : public QWidget {
   // The time at a place in the widget, and the place of a time.
   [[nodiscard]] timeline::Millis TimeAt(int x) const;
   [[nodiscard]] int PlaceOf(timeline::Millis timeMs) const;
+  // The time range drawn. Following live, its end steps on in whole steps
+  // of a sixtieth of the view (a second of a minute's view) rather than with
+  // every tick, so that between steps a tick repaints only what still lasts,
+  // at the right edge, and not the whole drawing moved by a pixel.
+  [[nodiscard]] timeline::ViewRange DrawnRange() const;
+  // After a tick: repaints what it changed.
+  void Tick();
 
   // What the latest paint drew: following live, the phases, quiet polls and
   // status marks that have ended are kept drawn in a picture of twice the
@@ -40,6 +47,7 @@ class TimelineCanvas : public QWidget {
     int endedIntoHistory = 0;   // items that ended since and went into the picture
     int lasting = 0;            // items still lasting, drawn over it
     int leftEdge = 0;           // ended phases under the view's left edge, drawn over it
+    int area = 0;               // pixels of the widget painted
   };
   [[nodiscard]] const PaintCounts& LastPaint() const { return m_lastPaint; }
 
@@ -129,6 +137,16 @@ class TimelineCanvas : public QWidget {
   mutable std::array<int, 128> m_advances{};
   mutable int m_advancesFor = 0;  // the font's pixel size they are for
   PaintCounts m_lastPaint;
+  // What the latest paint showed, to tell what a tick changed.
+  struct Shown {
+    timeline::ViewRange range{0, 0};
+    std::size_t statuses = 0;
+    std::size_t findings = 0;
+    QSize size;
+    timeline::Millis liveEndMs = 0;
+    SignalState head{Lamp::Dark, Pedestrian::Dark};
+  };
+  Shown m_shown;
 };
 
 }  // namespace brindel

@@ -178,11 +178,12 @@ void TimelineWindow::Refresh() {
     m_findings->addItem(item);
   }
   m_pause->setText(m_view.Following() ? QStringLiteral("Pause") : QStringLiteral("Follow live"));
-  if (isVisible()) m_canvas->update();
+  if (isVisible()) m_canvas->Tick();
 }
 
 void TimelineWindow::TogglePause() {
-  if (m_view.Following()) m_view.Pause(m_session.Timeline().LiveEndMs());
+  // Paused where it is drawn.
+  if (m_view.Following()) m_view.Pause(m_canvas->DrawnRange().endMs);
   else m_view.Follow();
   Refresh();
 }
