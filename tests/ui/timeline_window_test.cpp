@@ -153,8 +153,9 @@ TEST(TimelineWindow, TheMenuSavesTheSessionAsTheTimelineWindowDoes) {
   text << saved.rdbuf();
   std::ostringstream expected;
   dlg.Lesson().WriteCsv(expected);
-  EXPECT_EQ(text.str(), expected.str());
-  EXPECT_GE(std::count(text.str().begin(), text.str().end(), '\n'), 6) << "a header and the rows";
+  const std::string written = text.str();
+  EXPECT_EQ(written, expected.str());
+  EXPECT_GE(std::count(written.begin(), written.end(), '\n'), 6) << "a header and the rows";
 }
 
 class HandFedWindow : public ::testing::Test {
