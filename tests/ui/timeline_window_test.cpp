@@ -275,8 +275,8 @@ TEST_F(HandFedWindow, ATickDrawsOnlyWhatIsNewAndLooksAsTheWholeDrawing) {
   EXPECT_FALSE(canvas->LastPaint().whole);
   EXPECT_EQ(canvas->LastPaint().endedIntoHistory, 1);
   EXPECT_EQ(canvas->LastPaint().lasting, 2);
-  // The head shows amber now: the widget is painted again, from the picture.
-  EXPECT_EQ(canvas->LastPaint().area, widgetArea);
+  // The head, a widget of its own, shows amber now; the drawing still repaints only its newest part.
+  EXPECT_LT(canvas->LastPaint().area, widgetArea / 2);
 
   Feed(session, clocks, "H19 K10 L70 K30 E30");
   canvas->repaint();

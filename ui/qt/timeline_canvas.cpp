@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QWheelEvent>
 
 #include "target_polling.h"
@@ -56,6 +57,27 @@ std::deque<Item> Picked(const std::deque<Item>& items, Millis from, EndOf endOf)
 
 }  // namespace
 
+class TimelineCanvas::HeadView : public QWidget {
+ public:
+  explicit HeadView(TimelineCanvas& canvas) : QWidget(&canvas), m_canvas(canvas) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_TransparentForMouseEvents);  // clicks go to the canvas
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* /*event*/) override {
+    QPainter painter(this);
+    const auto g = timeline::LayOutTimeline(m_canvas.width(), m_canvas.height());
+    QFont font = painter.font();
+    font.setPixelSize(g.fontPixels);
+    painter.setFont(font);
+    m_canvas.PaintHead(painter, {0, 0, width(), height()}, g.fontPixels);
+  }
+
+ private:
+  TimelineCanvas& m_canvas;
+};
+
 TimelineCanvas::TimelineCanvas(const timeline::SessionTimeline& timeline, timeline::TimelineView& view, QWidget* parent)
     : QWidget(parent), m_timeline(timeline), m_view(view) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -63,6 +85,7 @@ TimelineCanvas::TimelineCanvas(const timeline::SessionTimeline& timeline, timeli
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(QStringLiteral("Timeline"));
   setAttribute(Qt::WA_OpaquePaintEvent);  // every paint covers it all
+  m_headView = new HeadView(*this);
 }
 
 void TimelineCanvas::SetCursors(std::optional<Millis> a, std::optional<Millis> b) {
@@ -116,7 +139,8 @@ void TimelineCanvas::Tick() {
   // One rectangle: the head only when it shows something else.
   const SignalState head = m_timeline.Shown();
   const bool headSame = head.lamp == m_shown.head.lamp && head.pedestrian == m_shown.head.pedestrian;
-  update(headSame ? QRect(x, 0, width() - x, height()) : rect());
+  update(QRect(x, 0, width() - x, height()));
+  if (!headSame) m_headView->update();
 }
 
 void TimelineCanvas::mousePressEvent(QMouseEvent* event) {
@@ -141,6 +165,11 @@ void TimelineCanvas::wheelEvent(QWheelEvent* event) {
   emit viewChanged();
 }
 
+void TimelineCanvas::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  m_headView->setGeometry(Rect(timeline::LayOutTimeline(width(), height()).head));
+}
+
 void TimelineCanvas::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const auto g = timeline::LayOutTimeline(width(), height());
@@ -161,7 +190,6 @@ void TimelineCanvas::paintEvent(QPaintEvent* event) {
              m_timeline.Shown()};
   if (m_view.Following()) PaintFollowing(painter, g, range);
   else PaintWhole(painter, g, range);
-  PaintHead(painter, g.head, g.fontPixels);
   PaintCursors(painter, g, range);
 }
 

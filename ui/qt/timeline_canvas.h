@@ -57,6 +57,7 @@ class TimelineCanvas : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   [[nodiscard]] QSize sizeHint() const override { return {900, 320}; }
@@ -88,6 +89,9 @@ class TimelineCanvas : public QWidget {
   [[nodiscard]] timeline::TimelineGeometry HistoryGeometry(const timeline::TimelineGeometry& g) const;
   [[nodiscard]] timeline::ViewRange HistoryRange() const;
 
+  // The head is a child widget of its own: a tick that changes only the
+  // head and the right edge repaints two simple rectangles, not the whole.
+  class HeadView;
   void PaintHead(QPainter& painter, const timeline::Box& box, int fontPixels);
   void DrawHead(QPainter& painter, const timeline::Box& box, int fontPixels) const;
   // The width of a phase's word: the sum of its characters' advances, kept
@@ -134,6 +138,7 @@ class TimelineCanvas : public QWidget {
     int fontPixels;
   };
   std::optional<DrawnHead> m_head;
+  HeadView* m_headView = nullptr;
   mutable std::array<int, 128> m_advances{};
   mutable int m_advancesFor = 0;  // the font's pixel size they are for
   PaintCounts m_lastPaint;
