@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string_view>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -92,6 +95,26 @@ TEST(CommandLine, ProgramBoardTakesAPortInEitherWindowsLine) {
   }
 }
 
+// Each case on both windows' command lines: refused with its error (an empty
+// file), or taken and then checked; the usage names the option.
+template <typename Case, typename Check>
+void ExpectOnBothDialects(const std::span<const Case> cases, std::string_view usage, Check check) {
+  for (const CommandLineDialect& dialect : {kQtDialect, kWin32Dialect}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(Bracketed(c.args));
+      const CommandLine parsed = ParseCommandLine(c.args, dialect);
+      EXPECT_EQ(parsed.error, c.error);
+      if (c.file.empty()) {
+        EXPECT_EQ(parsed.action, Action::Error);
+        continue;
+      }
+      EXPECT_EQ(parsed.action, Action::Run);
+      check(c, parsed);
+    }
+    EXPECT_NE(UsageText(dialect).find(usage), std::string::npos);
+  }
+}
+
 TEST(CommandLine, CheckTakesAFileAProfileAndATimeScale) {
   struct Case {
     std::vector<std::string> args;
@@ -117,22 +140,41 @@ TEST(CommandLine, CheckTakesAFileAProfileAndATimeScale) {
       {{"--check", "a.csv", "--time-scale", "inf"}, "", "", 0, scales},
       {{"--profile", "us"}, "", "", 0, "brindel: options '--profile' and '--time-scale' go with '--check'"},
   };
-  for (const CommandLineDialect& dialect : {kQtDialect, kWin32Dialect}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(Bracketed(c.args));
-      const CommandLine parsed = ParseCommandLine(c.args, dialect);
-      EXPECT_EQ(parsed.error, c.error);
-      if (c.file.empty()) {
-        EXPECT_EQ(parsed.action, Action::Error);
-        continue;
-      }
-      EXPECT_EQ(parsed.action, Action::Run);
-      EXPECT_EQ(parsed.checkFile.value_or("(none)"), c.file);
-      EXPECT_EQ(parsed.profile, c.profile);
-      EXPECT_EQ(parsed.timeScale, c.scale);
-    }
-    EXPECT_NE(UsageText(dialect).find("--check FILE"), std::string::npos);
-  }
+  ExpectOnBothDialects(std::span<const Case>(cases), "--check FILE", [](const Case& c, const CommandLine& parsed) {
+    EXPECT_EQ(parsed.checkFile.value_or("(none)"), c.file);
+    EXPECT_EQ(parsed.profile, c.profile);
+    EXPECT_EQ(parsed.timeScale, c.scale);
+  });
+}
+
+TEST(CommandLine, ReplayTakesAFileAndASpeedAndNoBoard) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;  // empty: the line is refused
+    double speed;
+    std::string error;
+  };
+  const std::string speeds = "brindel: option '--speed' needs a number above 0, such as 4";
+  const std::string alone =
+      "brindel: option '--replay' shows a recording instead of a board: it goes with none of '--demo', "
+      "'--simulate', '--check' and '--program-board'";
+  const Case cases[] = {
+      {{"--replay", "class/anna.csv"}, "class/anna.csv", 1.0, ""},
+      {{"--replay=a.csv", "--speed", "4"}, "a.csv", 4.0, ""},
+      {{"--speed=0.5", "--replay", "a.csv"}, "a.csv", 0.5, ""},
+      {{"--replay"}, "", 0, "brindel: option '--replay' needs a file"},
+      {{"--replay", "a.csv", "--speed", "0"}, "", 0, speeds},
+      {{"--replay", "a.csv", "--speed"}, "", 0, speeds},
+      {{"--replay", "a.csv", "--speed", "fast"}, "", 0, speeds},
+      {{"--speed", "2"}, "", 0, "brindel: option '--speed' goes with '--replay FILE'"},
+      {{"--replay", "a.csv", "--demo"}, "", 0, alone},
+      {{"--replay", "a.csv", "--check", "b.csv"}, "", 0, alone},
+      {{"--replay", "a.csv", "--program-board", "COM5"}, "", 0, alone},
+  };
+  ExpectOnBothDialects(std::span<const Case>(cases), "--replay FILE", [](const Case& c, const CommandLine& parsed) {
+    EXPECT_EQ(parsed.replayFile.value_or("(none)"), c.file);
+    EXPECT_EQ(parsed.replaySpeed, c.speed);
+  });
 }
 
 TEST(CommandLine, FirmwareNamesAFileForProgramBoardOnly) {

@@ -6,14 +6,17 @@
 // each of its planted faults in its stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "chip_rig.h"
+#include "signal_checker.h"
 
 namespace brindel::test {
 namespace {
@@ -89,6 +92,28 @@ void WriteRecording(const std::string& path, const std::vector<TimedCode>& strea
   }
 }
 
+// The lesson's checker on a stream, each code a poll at its time, and the
+// rules it found broken.
+std::vector<checker::RuleId> CheckedRules(const std::vector<TimedCode>& stream, std::string_view profileName,
+                                          double timeScale, checker::Severity severity) {
+  checker::SignalChecker check({checker::ProfileByName(profileName)->thresholds, timeScale});
+  for (const TimedCode& sent : stream)
+    check.Poll(static_cast<checker::Millis>(sent.ms) + 100, static_cast<std::uint8_t>(sent.code));
+  check.Finish();
+  std::vector<checker::RuleId> rules;
+  for (const checker::Finding& finding : check.Take())
+    if (finding.severity == severity) rules.push_back(finding.rule);
+  return rules;
+}
+
+bool Has(const std::vector<checker::RuleId>& rules, checker::RuleId rule) {
+  return std::find(rules.begin(), rules.end(), rule) != rules.end();
+}
+
+// The examples' beat at the Slow end (speed 100), 4 s: the cycle they model,
+// which kSpeed runs this many times faster.
+constexpr double kTimeScale = 4000.0 / kBeatMs;
+
 // A code held for about this long: polls 100 ms apart see its start and end
 // a poll late at most.
 ::testing::AssertionResult HeldFor(const Held& held, int ms) {
@@ -113,9 +138,10 @@ TEST(ExampleControllers, TheGoodOneRunsItsPlanInOrderAndInTime) {
   EXPECT_TRUE(HeldFor(held[5], kBeatMs));
   EXPECT_TRUE(LedsMatchEveryCode(rig.Log()));
 
-  // CHECKER: where the lesson's checker (checker/) is applied once it is in
-  // this tree: on `stream` with the default profile ("order and conflicts"),
-  // expecting no finding of severity fault.
+  // The lesson's checker, order and conflicts: nothing wrong.
+  EXPECT_TRUE(CheckedRules(stream, "order", 1.0, checker::Severity::Fault).empty());
+  // On the time scale that finds the faulty one's walk short, its two beats are long enough.
+  EXPECT_FALSE(Has(CheckedRules(stream, "uk", kTimeScale, checker::Severity::Warning), checker::RuleId::ShortWalk));
 }
 
 TEST(ExampleControllers, TheFaultyOneShowsEachPlantedFaultInItsStream) {
@@ -136,10 +162,16 @@ TEST(ExampleControllers, TheFaultyOneShowsEachPlantedFaultInItsStream) {
   EXPECT_TRUE(HeldFor(held[5], kBeatMs));
   EXPECT_TRUE(LedsMatchEveryCode(rig.Log())) << "the pins agree with the codes: the faults are in the plan";
 
-  // CHECKER: where the lesson's checker (checker/) is applied once it is in
-  // this tree: on `stream` it must report, with the default profile, the
-  // conflict ('F' held >= 300 ms) and green followed by red; with a timing
-  // profile (time scale for kBeatMs), the short walk.
+  // The lesson's checker finds the conflict and green to red under order and
+  // conflicts, which has no durations; the short walk under a timing profile
+  // (the UK's 4 s walk; the beat is 4 s on that time scale, so a quarter
+  // beat is 1 s of walk, and the good plan's two beats are 8 s).
+  const auto order = CheckedRules(stream, "order", 1.0, checker::Severity::Fault);
+  EXPECT_TRUE(Has(order, checker::RuleId::Conflict));
+  EXPECT_TRUE(Has(order, checker::RuleId::GreenToRed));
+  EXPECT_FALSE(Has(order, checker::RuleId::ShortWalk)) << "no durations in the default profile";
+  EXPECT_TRUE(Has(CheckedRules(stream, "uk", kTimeScale, checker::Severity::Warning), checker::RuleId::ShortWalk))
+      << "a short walk is a warning (rule T4)";
 }
 
 }  // namespace

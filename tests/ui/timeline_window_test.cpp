@@ -5,18 +5,24 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QTimer>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "brindel_dlg.h"
 #include "demo_line.h"
 #include "poll_script.h"
+#include "replay_line.h"
 #include "temp_dir.h"
 #include "timeline_canvas.h"
 #include "timeline_window.h"
@@ -73,6 +79,83 @@ TEST(TimelineWindow, F7AndTheMenuOpenOneWindowThatPollingFeeds) {
   EXPECT_EQ(lamps.Statuses().front().text, kStatusConnected);
   QTest::keyClick(dlg.windowHandle(), Qt::Key_F5, Qt::ShiftModifier);
   EXPECT_EQ(lamps.Statuses().back().text, kStatusStopped);
+}
+
+// --replay: the recording on its line; RUN pressed and the timeline opened
+// once the window shows; the lamps and the timeline follow what was recorded.
+TEST(TimelineWindow, AReplayPlaysTheRecordingInBothWindows) {
+  test::TempCwd cwd;
+  std::istringstream csv(
+      "elapsed_ms,byte\n100,45\n200,45\n300,45\n400,45\n500,45\n600,45\n700,48\n800,48\n900,48\n"
+      "1000,48\n1100,4b\n1200,4b\n1300,4b\n1400,4b\n1500,4b\n1600,4b\n");
+  auto recording = checker::ReadRecording(csv);
+  ASSERT_FALSE(recording.error);
+  CBrindelDlg dlg;
+  dlg.m_comm.SetComLine(checker::ReplayLineSource(std::move(recording.polls), 2.0));
+  dlg.PlayWhenShown();
+  dlg.show();
+  ASSERT_TRUE(test::WaitUntil([&] { return dlg.IsPolling(); }));
+  ASSERT_NE(dlg.TimelineWindowShown(), nullptr);
+  EXPECT_TRUE(dlg.TimelineWindowShown()->isVisible());
+  const timeline::SessionTimeline& kept = dlg.Lesson().Timeline();
+  ASSERT_TRUE(test::WaitUntil([&] { return kept.Runs(timeline::Row::Lamp).size() >= 3; }, 5000));
+  std::vector<int> lamps;
+  for (const auto& run : kept.Runs(timeline::Row::Lamp)) lamps.push_back(run.value);
+  const std::vector<int> expected = {static_cast<int>(Lamp::Green), static_cast<int>(Lamp::Amber),
+                                     static_cast<int>(Lamp::Red)};
+  EXPECT_EQ(lamps, expected);
+  EXPECT_EQ(kept.Shown().lamp, Lamp::Red);
+  EXPECT_EQ(kept.Statuses().back().text, kStatusResponding);
+  EXPECT_EQ(dlg.m_strStatus, kStatusResponding) << "the main window's status line";
+  // At twice the pace: 0.3 s of green where 0.6 s was recorded, within a tick.
+  EXPECT_NEAR(static_cast<double>(kept.Runs(timeline::Row::Lamp)[1].startMs - kept.Runs(timeline::Row::Lamp)[0].startMs),
+              300, 100);
+}
+
+// "Save the session..." in the main window's menu: the file chooser, its
+// offered name taken, then the session's CSV as the timeline window writes it.
+TEST(TimelineWindow, TheMenuSavesTheSessionAsTheTimelineWindowDoes) {
+  test::TempCwd cwd;
+  CBrindelDlg dlg;
+  dlg.m_comm.SetComLine(simboard::DemoLineSource());
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  QApplication::setActiveWindow(&dlg);
+  QTest::keyClick(dlg.windowHandle(), Qt::Key_F5);
+  ASSERT_TRUE(test::WaitUntil([&] { return dlg.Lesson().RowCount() >= 5; }, 5000));
+  QTest::keyClick(dlg.windowHandle(), Qt::Key_F5, Qt::ShiftModifier);
+
+  // The chooser offers the session's file name in the folder Brindel runs in.
+  const QString path = QDir::current().absoluteFilePath(QStringLiteral("brindel-session.csv"));
+  bool chooserSeen = false;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QFileDialog* chooser = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* found = qobject_cast<QFileDialog*>(widget); found != nullptr && found->isVisible()) chooser = found;
+    if (chooser == nullptr || chooserSeen) return;
+    chooserSeen = true;
+    EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Save the session as CSV"));
+    static_cast<QDialog*>(chooser)->accept();
+  });
+  answer.start(20);
+  dlg.OpenContextMenu(dlg.mapToGlobal(QPoint(20, 20)));
+  ASSERT_TRUE(test::WaitUntil([&] { return dlg.ContextMenu() != nullptr; }));
+  QAction* entry = nullptr;
+  for (QAction* action : dlg.ContextMenu()->actions())
+    if (action->text() == QStringLiteral("Save the session\u2026")) entry = action;
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  ASSERT_TRUE(test::WaitUntil([&] { return QFile::exists(path); }, 5000)) << chooserSeen;
+  EXPECT_TRUE(chooserSeen);
+  std::ifstream saved(path.toStdString(), std::ios::binary);
+  std::stringstream text;
+  text << saved.rdbuf();
+  std::ostringstream expected;
+  dlg.Lesson().WriteCsv(expected);
+  const std::string written = text.str();
+  EXPECT_EQ(written, expected.str());
+  EXPECT_GE(std::count(written.begin(), written.end(), '\n'), 6) << "a header and the rows";
 }
 
 class HandFedWindow : public ::testing::Test {
@@ -161,6 +244,62 @@ TEST_F(HandFedWindow, SavesTheSessionAndADrawingThatScalesWithTheWindow) {
   ASSERT_FALSE(small.isNull());
   EXPECT_GT(large.width(), small.width() * 2);
   EXPECT_GT(large.height(), small.height());
+}
+
+// Following live, a tick that ends nothing repaints only the newest part and
+// draws only what still lasts over the kept picture, one that ends a phase
+// draws that phase into it, and the result looks as a drawing made whole
+// from the timeline: the same pixels but for a pixel's rounding at the edges
+// of what was drawn apart.
+TEST_F(HandFedWindow, ATickDrawsOnlyWhatIsNewAndLooksAsTheWholeDrawing) {
+  TimelineCanvas* canvas = window->Canvas();
+  Feed(session, clocks, "E40 H20 K10 L70 K30 E50 H20 K10 L70 K30 E50");
+  // Just past a step of the drawn range's end (a second here): the next
+  // ticks leave the range where it is.
+  while (session.Timeline().LiveEndMs() % 1000 != 100) Feed(session, clocks, "E1");
+  canvas->repaint();
+  const auto range = canvas->DrawnRange();
+  Feed(session, clocks, "E1");  // green goes on
+  QApplication::processEvents();
+  ASSERT_EQ(canvas->DrawnRange().endMs, range.endMs);
+  EXPECT_FALSE(canvas->LastPaint().whole);
+  EXPECT_EQ(canvas->LastPaint().endedIntoHistory, 0);
+  EXPECT_EQ(canvas->LastPaint().lasting, 2) << "the green and the don't walk still lasting";
+  // From the lasting green's start to the right edge, with the head: less
+  // than the whole width (the green began 5 s ago, a twelfth of the view).
+  const int widgetArea = canvas->width() * canvas->height();
+  EXPECT_LT(canvas->LastPaint().area, widgetArea / 2) << canvas->LastPaint().area << " of " << widgetArea;
+
+  Feed(session, clocks, "H1");  // amber: the green ended
+  QApplication::processEvents();
+  EXPECT_FALSE(canvas->LastPaint().whole);
+  EXPECT_EQ(canvas->LastPaint().endedIntoHistory, 1);
+  EXPECT_EQ(canvas->LastPaint().lasting, 2);
+  // The head, a widget of its own, shows amber now; the drawing still repaints only its newest part.
+  EXPECT_LT(canvas->LastPaint().area, widgetArea / 2);
+
+  Feed(session, clocks, "H19 K10 L70 K30 E30");
+  canvas->repaint();
+  const QImage kept = canvas->grab().toImage();
+  ASSERT_FALSE(canvas->LastPaint().whole);
+  // Paused where it is, the drawing is made whole from the timeline.
+  window->TogglePause();
+  canvas->repaint();
+  ASSERT_TRUE(canvas->LastPaint().whole);
+  const QImage whole = canvas->grab().toImage();
+  ASSERT_EQ(kept.size(), whole.size());
+  int differ = 0;
+  for (int y = 0; y < kept.height(); ++y)
+    for (int x = 0; x < kept.width(); ++x) {
+      if (kept.pixel(x, y) == whole.pixel(x, y)) continue;
+      // A pixel off is rounding; anything else is a difference.
+      const bool near = (x > 0 && kept.pixel(x - 1, y) == whole.pixel(x, y)) ||
+                        (x + 1 < kept.width() && kept.pixel(x + 1, y) == whole.pixel(x, y));
+      differ += !near;
+    }
+  // Text drawn at a pixel's offset differs in its smoothing too: 2 % is that;
+  // a phase left out or drawn in the wrong place is far more.
+  EXPECT_LT(differ, kept.width() * kept.height() / 50) << differ << " pixels differ";
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(WindowMenu, RightClickMenuKeyAndShiftF10OpenTheSameMenu) {
     QMenu* menu = WaitForMenu();
     ASSERT_NE(menu, nullptr) << way.how;
     EXPECT_EQ(EntryTexts(*menu), QStringList({"Run\tF5", "Stop\tShift+F5", "Timeline and checks\u2026\tF7",
-                                              "Program the board on COM4\u2026",
+                                              "Save the session\u2026", "Program the board on COM4\u2026",
                                               "Program the board on COM4 with a file\u2026",
                                               "Try a firmware on the simulated board\u2026", "About Brindel\u2026"}))
         << way.how;

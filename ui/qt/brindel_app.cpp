@@ -70,6 +70,7 @@ class QtStart : public StartHost {
     }
     QApplication application(argc_, argv_);
     theApp.SetDemo(commandLine.demo);
+    if (Replay()) theApp.SetReplay(Replay(), ReplayCaption(*commandLine.replayFile));
     return theApp.RunApplication();
   }
 

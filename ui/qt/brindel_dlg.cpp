@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -183,6 +184,9 @@ QMenu* CBrindelDlg::OpenContextMenu(const QPoint& globalPos) {
           case MenuCommand::Timeline:
             OnTimeline();
             break;
+          case MenuCommand::SaveSession:
+            ChooseAndSaveSession(this, m_lesson);
+            break;
         }
       }, Qt::QueuedConnection);
     });
@@ -267,6 +271,14 @@ void CBrindelDlg::OnTimeline() {
   m_timelineWindow->show();
   m_timelineWindow->raise();
   m_timelineWindow->activateWindow();
+}
+
+void CBrindelDlg::PlayWhenShown() {
+  // Queued: it runs once the dialog's loop does, after the window shows.
+  QTimer::singleShot(0, this, [this] {
+    OnTimeline();
+    ClickButton(IDC_RUN);
+  });
 }
 
 QWidget* CBrindelDlg::TimelineWindowShown() const { return m_timelineWindow.get(); }

@@ -90,6 +90,8 @@ class CBrindelDlg : public CBDialog,
   void OnAbout();
   // "Timeline and checks" (F7): opens the second window, or brings it up.
   void OnTimeline();
+  // --replay: once the window runs, RUN is pressed and the timeline opened.
+  void PlayWhenShown();
   // The second window once opened, else nullptr.
   [[nodiscard]] QWidget* TimelineWindowShown() const;
   // What the timeline window shows, kept from the window's start.

@@ -1,13 +1,21 @@
 #include "timeline_canvas.h"
 
+#include <deque>
+#include <limits>
+
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QWheelEvent>
+
+#include "target_polling.h"
 
 namespace brindel {
 namespace {
 
 using timeline::Millis;
+using timeline::PhaseRun;
+using timeline::QuietPolls;
 using timeline::Row;
 
 // Fill colours; the words on each phase carry the meaning too.
@@ -36,7 +44,39 @@ QRect Rect(const timeline::Box& box) { return {box.x, box.y, box.width, box.heig
 
 timeline::Span SpanOf(const timeline::TimelineGeometry& g) { return {g.lampRow.x, g.lampRow.width}; }
 
+const QColor kBackground(0xf4, 0xf4, 0xf4);
+
+// The items of a list in time order whose end a pick takes: the newest are
+// at the back, so only they are looked at when the pick wants recent ones.
+template <typename Item, typename EndOf>
+std::deque<Item> Picked(const std::deque<Item>& items, Millis from, EndOf endOf) {
+  auto first = items.end();
+  while (first != items.begin() && endOf(*(first - 1)) >= from) --first;
+  return {first, items.end()};
+}
+
 }  // namespace
+
+class TimelineCanvas::HeadView : public QWidget {
+ public:
+  explicit HeadView(TimelineCanvas& canvas) : QWidget(&canvas), m_canvas(canvas) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_TransparentForMouseEvents);  // clicks go to the canvas
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* /*event*/) override {
+    QPainter painter(this);
+    const auto g = timeline::LayOutTimeline(m_canvas.width(), m_canvas.height());
+    QFont font = painter.font();
+    font.setPixelSize(g.fontPixels);
+    painter.setFont(font);
+    m_canvas.PaintHead(painter, {0, 0, width(), height()}, g.fontPixels);
+  }
+
+ private:
+  TimelineCanvas& m_canvas;
+};
 
 TimelineCanvas::TimelineCanvas(const timeline::SessionTimeline& timeline, timeline::TimelineView& view, QWidget* parent)
     : QWidget(parent), m_timeline(timeline), m_view(view) {
@@ -44,6 +84,8 @@ TimelineCanvas::TimelineCanvas(const timeline::SessionTimeline& timeline, timeli
   setMinimumSize(400, 160);
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(QStringLiteral("Timeline"));
+  setAttribute(Qt::WA_OpaquePaintEvent);  // every paint covers it all
+  m_headView = new HeadView(*this);
 }
 
 void TimelineCanvas::SetCursors(std::optional<Millis> a, std::optional<Millis> b) {
@@ -55,12 +97,50 @@ void TimelineCanvas::SetCursors(std::optional<Millis> a, std::optional<Millis> b
 
 Millis TimelineCanvas::TimeAt(int x) const {
   const auto g = timeline::LayOutTimeline(width(), height());
-  return timeline::XToTime(x, m_view.Range(m_timeline.LiveEndMs()), SpanOf(g));
+  return timeline::XToTime(x, DrawnRange(), SpanOf(g));
 }
 
 int TimelineCanvas::PlaceOf(Millis timeMs) const {
   const auto g = timeline::LayOutTimeline(width(), height());
-  return timeline::TimeToX(timeMs, m_view.Range(m_timeline.LiveEndMs()), SpanOf(g));
+  return timeline::TimeToX(timeMs, DrawnRange(), SpanOf(g));
+}
+
+timeline::ViewRange TimelineCanvas::DrawnRange() const {
+  const Millis liveEnd = m_timeline.LiveEndMs();
+  if (!m_view.Following()) return m_view.Range(liveEnd);
+  const Millis span = m_view.SpanMs();
+  const Millis step = std::max<Millis>(kTickPeriodMs, span / 60 / kTickPeriodMs * kTickPeriodMs);
+  const Millis end = (liveEnd + step - 1) / step * step;
+  return {end - span, end};
+}
+
+void TimelineCanvas::Tick() {
+  const auto range = DrawnRange();
+  const bool same = m_view.Following() && range.startMs == m_shown.range.startMs &&
+                    range.endMs == m_shown.range.endMs && size() == m_shown.size &&
+                    m_timeline.Statuses().size() == m_shown.statuses && m_timeline.Findings().size() == m_shown.findings;
+  if (!same || !m_history) {
+    update();
+    return;
+  }
+  // The same view: only what lasted at the last paint changed (it grew, or
+  // ended and got its final word), from the earliest start of such a phase
+  // or quiet poll (its word is centred on it) to the right edge, and the head.
+  const Millis since = m_shown.liveEndMs;
+  Millis from = since - kTickPeriodMs;
+  const auto earliest = [&](const auto& items) {
+    for (auto it = items.rbegin(); it != items.rend() && it->endMs >= since; ++it) from = std::min(from, it->startMs);
+  };
+  earliest(m_timeline.Runs(Row::Lamp));
+  earliest(m_timeline.Runs(Row::Pedestrian));
+  earliest(m_timeline.Quiet());
+  const auto g = timeline::LayOutTimeline(width(), height());
+  const int x = std::max(g.lampRow.x, timeline::TimeToX(from, range, SpanOf(g)) - 2);
+  // One rectangle: the head only when it shows something else.
+  const SignalState head = m_timeline.Shown();
+  const bool headSame = head.lamp == m_shown.head.lamp && head.pedestrian == m_shown.head.pedestrian;
+  update(QRect(x, 0, width() - x, height()));
+  if (!headSame) m_headView->update();
 }
 
 void TimelineCanvas::mousePressEvent(QMouseEvent* event) {
@@ -85,23 +165,172 @@ void TimelineCanvas::wheelEvent(QWheelEvent* event) {
   emit viewChanged();
 }
 
-void TimelineCanvas::paintEvent(QPaintEvent* /*event*/) {
+void TimelineCanvas::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  m_headView->setGeometry(Rect(timeline::LayOutTimeline(width(), height()).head));
+}
+
+void TimelineCanvas::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor(0xf4, 0xf4, 0xf4));
   const auto g = timeline::LayOutTimeline(width(), height());
+  // Following live, the picture covers the span; only the sides are filled.
+  if (m_view.Following()) {
+    painter.fillRect(QRect(0, 0, g.lampRow.x, height()), kBackground);
+    painter.fillRect(QRect(g.lampRow.x + g.lampRow.width + 1, 0, width(), height()), kBackground);
+  } else {
+    painter.fillRect(rect(), kBackground);
+  }
   QFont font = painter.font();
   font.setPixelSize(g.fontPixels);
   painter.setFont(font);
-  const auto range = m_view.Range(m_timeline.LiveEndMs());
-  PaintHead(painter, g.head, g.fontPixels);
-  PaintRow(painter, Row::Lamp, g.lampRow, range);
-  PaintRow(painter, Row::Pedestrian, g.pedestrianRow, range);
-  PaintMarks(painter, g, range);
-  PaintAxis(painter, g, range);
+  const auto range = DrawnRange();
+  m_lastPaint = {};
+  for (const QRect& part : event->region()) m_lastPaint.area += part.width() * part.height();
+  m_shown = {range, m_timeline.Statuses().size(), m_timeline.Findings().size(), size(), m_timeline.LiveEndMs(),
+             m_timeline.Shown()};
+  if (m_view.Following()) PaintFollowing(painter, g, range);
+  else PaintWhole(painter, g, range);
   PaintCursors(painter, g, range);
 }
 
-void TimelineCanvas::PaintHead(QPainter& painter, const timeline::Box& box, int fontPixels) const {
+void TimelineCanvas::PaintWhole(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range) {
+  m_history.reset();
+  m_lastPaint.whole = true;
+  const Pick all{std::numeric_limits<Millis>::min(), std::numeric_limits<Millis>::max(), false};
+  PaintBands(painter, g);
+  PaintRow(painter, Row::Lamp, g.lampRow, range, all);
+  PaintRow(painter, Row::Pedestrian, g.pedestrianRow, range, all);
+  PaintQuiet(painter, g, range, all);
+  WordLines words = FreshLines(SpanOf(g));
+  PaintStatuses(painter, g, range, all, words);
+  PaintFindings(painter, g, range, words);
+  PaintAxis(painter, g, range);
+}
+
+timeline::ViewRange TimelineCanvas::HistoryRange() const {
+  return {m_history->anchorMs, m_history->anchorMs + 2 * m_history->spanMs};
+}
+
+timeline::TimelineGeometry TimelineCanvas::HistoryGeometry(const timeline::TimelineGeometry& g) const {
+  timeline::TimelineGeometry inPicture = g;
+  for (timeline::Box* box : {&inPicture.lampRow, &inPicture.pedestrianRow, &inPicture.markRow, &inPicture.axis}) {
+    box->x = 0;
+    box->width = 2 * g.lampRow.width;
+  }
+  return inPicture;
+}
+
+void TimelineCanvas::BuildHistory(const timeline::TimelineGeometry& g, timeline::ViewRange range) {
+  m_history.emplace();
+  m_history->size = size();
+  m_history->spanMs = range.endMs - range.startMs;
+  m_history->anchorMs = range.startMs;
+  // What ended before the picture's edge is never in it.
+  m_history->drawnUntilMs = range.startMs;
+  m_history->marksUntilMs = range.startMs;
+  const auto inPicture = HistoryGeometry(g);
+  m_history->words = FreshLines(SpanOf(inPicture));
+  const qreal ratio = devicePixelRatioF();
+  m_history->picture = QPixmap(QSize(2 * g.lampRow.width, height()) * ratio);
+  m_history->picture.setDevicePixelRatio(ratio);
+  m_history->picture.fill(kBackground);
+  QPainter painter(&m_history->picture);
+  QFont font = painter.font();
+  font.setPixelSize(g.fontPixels);
+  painter.setFont(font);
+  PaintBands(painter, inPicture);
+  // The axis is the same whatever happens: drawn ahead for the whole picture.
+  PaintAxis(painter, inPicture, HistoryRange());
+  m_lastPaint.whole = true;
+}
+
+void TimelineCanvas::ExtendHistory(const timeline::TimelineGeometry& g) {
+  History& history = *m_history;
+  const Millis liveEnd = m_timeline.LiveEndMs();
+  // Status marks go in once no lasting phase or quiet poll is drawn over them.
+  Millis lastingFrom = liveEnd;
+  for (Row row : {Row::Lamp, Row::Pedestrian}) {
+    const auto& runs = m_timeline.Runs(row);
+    if (!runs.empty() && runs.back().endMs >= liveEnd) lastingFrom = std::min(lastingFrom, runs.back().startMs);
+  }
+  const auto& quiet = m_timeline.Quiet();
+  if (!quiet.empty() && quiet.back().endMs >= liveEnd) lastingFrom = std::min(lastingFrom, quiet.back().startMs);
+  const Pick ended{history.drawnUntilMs, liveEnd, false};
+  const Pick marks{history.marksUntilMs, lastingFrom, false};
+  if (liveEnd <= history.drawnUntilMs && lastingFrom <= history.marksUntilMs) return;
+  const auto inPicture = HistoryGeometry(g);
+  const auto range = HistoryRange();
+  QPainter painter(&history.picture);
+  QFont font = painter.font();
+  font.setPixelSize(g.fontPixels);
+  painter.setFont(font);
+  m_lastPaint.endedIntoHistory += PaintRow(painter, Row::Lamp, inPicture.lampRow, range, ended);
+  m_lastPaint.endedIntoHistory += PaintRow(painter, Row::Pedestrian, inPicture.pedestrianRow, range, ended);
+  m_lastPaint.endedIntoHistory += PaintQuiet(painter, inPicture, range, ended);
+  m_lastPaint.endedIntoHistory += PaintStatuses(painter, inPicture, range, marks, history.words);
+  history.drawnUntilMs = std::max(history.drawnUntilMs, liveEnd);
+  history.marksUntilMs = std::max(history.marksUntilMs, lastingFrom);
+}
+
+void TimelineCanvas::PaintFollowing(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range) {
+  const Millis spanMs = range.endMs - range.startMs;
+  if (!m_history || m_history->size != size() || m_history->spanMs != spanMs ||
+      m_history->picture.devicePixelRatio() != devicePixelRatioF() ||
+      range.endMs > m_history->anchorMs + 2 * spanMs || range.startMs < m_history->anchorMs) {
+    BuildHistory(g, range);
+  }
+  ExtendHistory(g);
+  // The picture's part under the view, then what still lasts over it.
+  const timeline::Span span = SpanOf(g);
+  const int from = timeline::TimeToX(range.startMs, HistoryRange(), SpanOf(HistoryGeometry(g)));
+  const qreal ratio = m_history->picture.devicePixelRatio();
+  painter.drawPixmap(QRectF(span.left, 0, span.width + 1, height()), m_history->picture,
+                     QRectF(from * ratio, 0, (span.width + 1) * ratio, height() * ratio));
+  const Millis liveEnd = m_timeline.LiveEndMs();
+  const Pick lasting{liveEnd, liveEnd, true};
+  m_lastPaint.leftEdge = PaintLeftEdge(painter, g, range);
+  m_lastPaint.lasting += PaintRow(painter, Row::Lamp, g.lampRow, range, lasting);
+  m_lastPaint.lasting += PaintRow(painter, Row::Pedestrian, g.pedestrianRow, range, lasting);
+  m_lastPaint.lasting += PaintQuiet(painter, g, range, lasting);
+  WordLines words = m_history->words;
+  for (int& end : words.end) end -= from - span.left;  // from the picture's place to the window's
+  m_lastPaint.lasting += PaintStatuses(painter, g, range, {0, m_history->marksUntilMs, true}, words);
+  words = FreshLines(span);
+  PaintFindings(painter, g, range, words);
+}
+
+int TimelineCanvas::WordWidth(const QFontMetrics& metrics, const std::string& text) const {
+  const int fontPixels = metrics.height();
+  if (m_advancesFor != fontPixels) {
+    for (std::size_t c = 0; c < m_advances.size(); ++c) m_advances[c] = metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
+    m_advancesFor = fontPixels;
+  }
+  int width = 0;
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    width += code < m_advances.size() ? m_advances[code] : m_advances['M'];
+  }
+  return width;
+}
+
+void TimelineCanvas::PaintHead(QPainter& painter, const timeline::Box& box, int fontPixels) {
+  // Drawn again only when it shows something else (the round lamps are smoothed, which costs).
+  const SignalState shown = m_timeline.Shown();
+  const QSize size(box.width, box.height);
+  const qreal ratio = devicePixelRatioF();
+  if (!m_head || m_head->shown.lamp != shown.lamp || m_head->shown.pedestrian != shown.pedestrian ||
+      m_head->size != size || m_head->fontPixels != fontPixels || m_head->picture.devicePixelRatio() != ratio) {
+    m_head = DrawnHead{QPixmap(size * ratio), shown, size, fontPixels};
+    m_head->picture.setDevicePixelRatio(ratio);
+    m_head->picture.fill(kBackground);
+    QPainter headPainter(&m_head->picture);
+    headPainter.setFont(painter.font());
+    DrawHead(headPainter, {0, 0, box.width, box.height}, fontPixels);
+  }
+  painter.drawPixmap(box.x, box.y, m_head->picture);
+}
+
+void TimelineCanvas::DrawHead(QPainter& painter, const timeline::Box& box, int fontPixels) const {
   const SignalState shown = m_timeline.Shown();
   // Only the round lamps need smoothing; the rest is upright rectangles.
   painter.save();
@@ -142,38 +371,89 @@ void TimelineCanvas::PaintHead(QPainter& painter, const timeline::Box& box, int 
                    Qt::AlignCenter, QString::fromStdString(timeline::RunWord(Row::Lamp, static_cast<int>(shown.lamp))));
 }
 
-void TimelineCanvas::PaintRow(QPainter& painter, Row row, const timeline::Box& box, timeline::ViewRange range) const {
-  const QFontMetrics metrics(painter.font());
-  const auto width = [&metrics](const std::string& text) {
-    return metrics.horizontalAdvance(QString::fromStdString(text));
-  };
-  const int gap = std::max(2, box.height / 12);
-  const QRect band(box.x, box.y + gap, box.width, box.height - 2 * gap);
+int TimelineCanvas::PaintLeftEdge(QPainter& painter, const timeline::TimelineGeometry& g,
+                                  timeline::ViewRange range) const {
+  const Millis liveEnd = m_timeline.LiveEndMs();
+  Millis coveredUntil = range.startMs;
+  int drawn = 0;
+  for (Row row : {Row::Lamp, Row::Pedestrian}) {
+    const auto& runs = m_timeline.Runs(row);
+    const auto at = std::lower_bound(runs.begin(), runs.end(), range.startMs,
+                                     [](const PhaseRun& run, Millis start) { return run.endMs <= start; });
+    if (at == runs.end() || at->startMs >= range.startMs || at->endMs >= liveEnd) continue;
+    const std::deque<PhaseRun> edge{*at};
+    drawn += PaintRuns(painter, row, row == Row::Lamp ? g.lampRow : g.pedestrianRow, range, edge, false);
+    coveredUntil = std::max(coveredUntil, at->endMs);
+  }
+  // The status lines it covered, drawn again; their words lie below it.
+  painter.setPen(QPen(QColor(0x20, 0x40, 0x90), 2, Qt::DashLine));
+  const timeline::Span span = SpanOf(g);
+  for (const auto& status : m_timeline.Statuses()) {
+    if (status.timeMs < range.startMs || status.timeMs > coveredUntil) continue;
+    const int x = timeline::TimeToX(status.timeMs, range, span);
+    painter.drawLine(x, g.lampRow.y, x, g.markRow.y + g.markRow.height - 1);
+  }
+  return drawn;
+}
+
+void TimelineCanvas::PaintBands(QPainter& painter, const timeline::TimelineGeometry& g) const {
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(0xdd, 0xdd, 0xdd));
-  painter.drawRect(band);
-  for (const auto& run : timeline::LayOutRow(m_timeline.Runs(row), row, range, {box.x, box.width}, width,
-                                             m_timeline.LiveEndMs())) {
+  for (const timeline::Box& box : {g.lampRow, g.pedestrianRow}) {
+    const int gap = std::max(2, box.height / 12);
+    painter.drawRect(QRect(box.x, box.y + gap, box.width, box.height - 2 * gap));
+  }
+}
+
+int TimelineCanvas::PaintRow(QPainter& painter, Row row, const timeline::Box& box, timeline::ViewRange range,
+                             Pick pick) const {
+  const auto endOf = [](const PhaseRun& run) { return run.endMs; };
+  const bool withLasting = pick.lasting || pick.endedBefore > m_timeline.LiveEndMs();
+  std::deque<PhaseRun> picked =
+      Picked(m_timeline.Runs(row), pick.lasting ? pick.endedBefore : pick.endedFrom, endOf);
+  // The lasting one is not laid out for nothing.
+  if (!withLasting && !picked.empty() && picked.back().endMs >= m_timeline.LiveEndMs()) picked.pop_back();
+  if (picked.empty()) return 0;
+  return PaintRuns(painter, row, box, range, picked, withLasting);
+}
+
+int TimelineCanvas::PaintRuns(QPainter& painter, Row row, const timeline::Box& box, timeline::ViewRange range,
+                              const std::deque<PhaseRun>& runs, bool withLasting) const {
+  const QFontMetrics metrics(painter.font());
+  const auto width = [this, &metrics](const std::string& text) { return WordWidth(metrics, text); };
+  const int gap = std::max(2, box.height / 12);
+  const QRect band(box.x, box.y + gap, box.width, box.height - 2 * gap);
+  int drawn = 0;
+  for (const auto& run : timeline::LayOutRow(runs, row, range, {box.x, box.width}, width, m_timeline.LiveEndMs())) {
+    if (run.open && !withLasting) continue;  // drawn over the picture, tick by tick
     const QColor fill = row == Row::Lamp ? LampColour(run.value) : PedestrianColour(run.value);
     const QRect cell(run.x0, band.y(), run.x1 - run.x0, band.height());
-    painter.setPen(QPen(QColor(0xf4, 0xf4, 0xf4), 1));
+    painter.setPen(QPen(kBackground, 1));
     painter.setBrush(fill);
     painter.drawRect(cell);
     if (!run.label.empty()) {
       painter.setPen(TextOn(fill));
-      painter.drawText(cell, Qt::AlignCenter, QString::fromStdString(run.label));
+      // Centred by hand: drawing at a point skips the text layout a rectangle needs.
+      const int textWidth = WordWidth(metrics, run.label);
+      painter.drawText(QPoint(cell.x() + (cell.width() - textWidth) / 2,
+                              cell.y() + (cell.height() + metrics.ascent() - metrics.descent()) / 2),
+                       QString::fromStdString(run.label));
     }
+    ++drawn;
   }
+  return drawn;
 }
 
-void TimelineCanvas::PaintMarks(QPainter& painter, const timeline::TimelineGeometry& g,
-                                timeline::ViewRange range) const {
+int TimelineCanvas::PaintQuiet(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range,
+                               Pick pick) const {
   const timeline::Span span = SpanOf(g);
   const QRect marks = Rect(g.markRow);
-  const auto inside = [&span](int x) { return x >= span.left && x <= span.left + span.width; };
-  // Polls without a code: grey ticks under the rows (a byte that is no code: a cross).
+  // Polls without a code: grey ticks under the rows, and what they brought.
   painter.setPen(QPen(QColor(0x70, 0x70, 0x70), 1));
-  for (const auto& quiet : m_timeline.Quiet()) {
+  int drawn = 0;
+  const auto endOf = [](const QuietPolls& quiet) { return quiet.endMs; };
+  for (const auto& quiet : Picked(m_timeline.Quiet(), pick.lasting ? pick.endedBefore : pick.endedFrom, endOf)) {
+    if (!pick.Takes(quiet.endMs)) continue;
     if (quiet.endMs <= range.startMs || quiet.startMs >= range.endMs) continue;
     const int x0 = std::max(span.left, timeline::TimeToX(quiet.startMs, range, span));
     const int x1 = std::min(span.left + span.width, timeline::TimeToX(quiet.endMs, range, span));
@@ -181,26 +461,51 @@ void TimelineCanvas::PaintMarks(QPainter& painter, const timeline::TimelineGeome
     if (x1 - x0 > painter.fontMetrics().horizontalAdvance(QStringLiteral("no code")) + 4)
       painter.drawText(QRect(x0, marks.y() + marks.height() / 4, x1 - x0, marks.height() / 3), Qt::AlignCenter,
                        quiet.bytes ? QStringLiteral("not a code") : QStringLiteral("no code"));
+    ++drawn;
   }
-  // Words in three lines under the quiet polls: faults, warnings, status
-  // changes; a word that would write over the one before on its line is left
-  // out (RUN, then "responding" a tick later).
+  return drawn;
+}
+
+namespace {
+
+// Words in three lines under the quiet polls: faults, warnings, status
+// changes; a word that would write over the one before on its line is left
+// out (RUN, then "responding" a tick later).
+template <typename Lines>
+void WriteWord(QPainter& painter, const timeline::TimelineGeometry& g, Lines& lines, int lineIndex, int x,
+               const QString& word) {
+  const QRect marks = Rect(g.markRow);
   const int line = marks.height() * 4 / 15;
   const int top = marks.y() + marks.height() / 5;
-  int wordsEnd[3] = {span.left - 1, span.left - 1, span.left - 1};
-  const auto write = [&](int lineIndex, int x, const QString& word) {
-    if (x <= wordsEnd[lineIndex]) return;
-    painter.drawText(QRect(x + 3, top + lineIndex * line, span.width, line), Qt::AlignLeft | Qt::AlignVCenter, word);
-    wordsEnd[lineIndex] = x + 3 + painter.fontMetrics().horizontalAdvance(word) + 6;
-  };
-  for (const auto& status : m_timeline.Statuses()) {
+  if (x <= lines.end[lineIndex]) return;
+  painter.drawText(QRect(x + 3, top + lineIndex * line, g.lampRow.width, line), Qt::AlignLeft | Qt::AlignVCenter, word);
+  lines.end[lineIndex] = x + 3 + painter.fontMetrics().horizontalAdvance(word) + 6;
+}
+
+}  // namespace
+
+int TimelineCanvas::PaintStatuses(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range,
+                                  Pick pick, WordLines& words) const {
+  const timeline::Span span = SpanOf(g);
+  const QRect marks = Rect(g.markRow);
+  int drawn = 0;
+  const auto timeOf = [](const timeline::StatusMark& status) { return status.timeMs; };
+  for (const auto& status : Picked(m_timeline.Statuses(), pick.lasting ? pick.endedBefore : pick.endedFrom, timeOf)) {
+    if (!pick.Takes(status.timeMs)) continue;
     const int x = timeline::TimeToX(status.timeMs, range, span);
-    if (!inside(x)) continue;
+    if (x < span.left || x > span.left + span.width) continue;
     painter.setPen(QPen(QColor(0x20, 0x40, 0x90), 2, Qt::DashLine));
     painter.drawLine(x, g.lampRow.y, x, marks.bottom());
     painter.setPen(QColor(0x20, 0x40, 0x90));
-    write(2, x, QString::fromStdString(timeline::StatusWord(status.text)));
+    WriteWord(painter, g, words, 2, x, QString::fromStdString(timeline::StatusWord(status.text)));
+    ++drawn;
   }
+  return drawn;
+}
+
+void TimelineCanvas::PaintFindings(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range,
+                                   WordLines& words) const {
+  const timeline::Span span = SpanOf(g);
   // Findings: a frame over the rows for how long they lasted, and the rule's id.
   for (const auto& finding : m_timeline.Findings()) {
     const int x0 = timeline::TimeToX(finding.timeMs, range, span);
@@ -212,9 +517,9 @@ void TimelineCanvas::PaintMarks(QPainter& painter, const timeline::TimelineGeome
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRect(x0, g.lampRow.y + 1, std::max(3, x1 - x0),
                            g.pedestrianRow.y + g.pedestrianRow.height - g.lampRow.y - 2));
-    write(fault ? 0 : 1, std::max(x0, span.left),
-          (fault ? QStringLiteral("fault ") : QStringLiteral("warning ")) +
-              QString::fromUtf8(std::string(checker::RuleOf(finding.finding.rule).code).c_str()));
+    WriteWord(painter, g, words, fault ? 0 : 1, std::max(x0, span.left),
+              (fault ? QStringLiteral("fault ") : QStringLiteral("warning ")) +
+                  QString::fromUtf8(std::string(checker::RuleOf(finding.finding.rule).code).c_str()));
   }
 }
 

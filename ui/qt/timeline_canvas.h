@@ -4,8 +4,10 @@
 // where comes from timeline_layout.h; this only paints it.
 #pragma once
 
+#include <array>
 #include <optional>
 
+#include <QPixmap>
 #include <QWidget>
 
 #include "session_timeline.h"
@@ -27,6 +29,27 @@ class TimelineCanvas : public QWidget {
   // The time at a place in the widget, and the place of a time.
   [[nodiscard]] timeline::Millis TimeAt(int x) const;
   [[nodiscard]] int PlaceOf(timeline::Millis timeMs) const;
+  // The time range drawn. Following live, its end steps on in whole steps
+  // of a sixtieth of the view (a second of a minute's view) rather than with
+  // every tick, so that between steps a tick repaints only what still lasts,
+  // at the right edge, and not the whole drawing moved by a pixel.
+  [[nodiscard]] timeline::ViewRange DrawnRange() const;
+  // After a tick: repaints what it changed.
+  void Tick();
+
+  // What the latest paint drew: following live, the phases, quiet polls and
+  // status marks that have ended are kept drawn in a picture of twice the
+  // view's width, so a tick draws only what is still lasting (and findings,
+  // cursors, the head) over it; the picture is drawn again whole only when
+  // the view outgrows it, is resized, zoomed or paused.
+  struct PaintCounts {
+    bool whole = false;         // everything drawn from the timeline
+    int endedIntoHistory = 0;   // items that ended since and went into the picture
+    int lasting = 0;            // items still lasting, drawn over it
+    int leftEdge = 0;           // ended phases under the view's left edge, drawn over it
+    int area = 0;               // pixels of the widget painted
+  };
+  [[nodiscard]] const PaintCounts& LastPaint() const { return m_lastPaint; }
 
  signals:
   void cursorsChanged();
@@ -34,14 +57,60 @@ class TimelineCanvas : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   [[nodiscard]] QSize sizeHint() const override { return {900, 320}; }
 
  private:
-  void PaintHead(QPainter& painter, const timeline::Box& box, int fontPixels) const;
-  void PaintRow(QPainter& painter, timeline::Row row, const timeline::Box& box, timeline::ViewRange range) const;
-  void PaintMarks(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range) const;
+  // Which of the timeline's items a paint draws: those that ended (before
+  // endedBefore, from endedFrom on) or those still lasting at endedBefore.
+  struct Pick {
+    timeline::Millis endedFrom;
+    timeline::Millis endedBefore;
+    bool lasting;
+    [[nodiscard]] bool Takes(timeline::Millis endMs) const {
+      return lasting ? endMs >= endedBefore : endMs >= endedFrom && endMs < endedBefore;
+    }
+  };
+  // The words under the rows, in three lines; a word that would write over
+  // the one before on its line is left out.
+  struct WordLines {
+    int end[3];
+  };
+  static WordLines FreshLines(timeline::Span span) { return {{span.left - 1, span.left - 1, span.left - 1}}; }
+
+  void PaintWhole(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range);
+  void PaintFollowing(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range);
+  void BuildHistory(const timeline::TimelineGeometry& g, timeline::ViewRange range);
+  // Draws into the picture what ended since it was last drawn into.
+  void ExtendHistory(const timeline::TimelineGeometry& g);
+  // The drawing in the picture's place: a span twice the view's.
+  [[nodiscard]] timeline::TimelineGeometry HistoryGeometry(const timeline::TimelineGeometry& g) const;
+  [[nodiscard]] timeline::ViewRange HistoryRange() const;
+
+  // The head is a child widget of its own: a tick that changes only the
+  // head and the right edge repaints two simple rectangles, not the whole.
+  class HeadView;
+  void PaintHead(QPainter& painter, const timeline::Box& box, int fontPixels);
+  void DrawHead(QPainter& painter, const timeline::Box& box, int fontPixels) const;
+  // The width of a phase's word: the sum of its characters' advances, kept
+  // per font size, since shaping each word anew every tick costs more than
+  // the rest of the drawing; the words are plain Latin, so the sum is their width.
+  [[nodiscard]] int WordWidth(const QFontMetrics& metrics, const std::string& text) const;
+  // The ended phase under the view's left edge: its word goes in the middle
+  // of what is shown of it, as a whole drawing puts it.
+  int PaintLeftEdge(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range) const;
+  void PaintBands(QPainter& painter, const timeline::TimelineGeometry& g) const;
+  int PaintRow(QPainter& painter, timeline::Row row, const timeline::Box& box, timeline::ViewRange range,
+               Pick pick) const;
+  int PaintRuns(QPainter& painter, timeline::Row row, const timeline::Box& box, timeline::ViewRange range,
+                const std::deque<timeline::PhaseRun>& runs, bool withLasting) const;
+  int PaintQuiet(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range, Pick pick) const;
+  int PaintStatuses(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range, Pick pick,
+                    WordLines& words) const;
+  void PaintFindings(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range,
+                     WordLines& words) const;
   void PaintAxis(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range) const;
   void PaintCursors(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range) const;
 
@@ -49,6 +118,40 @@ class TimelineCanvas : public QWidget {
   timeline::TimelineView& m_view;
   std::optional<timeline::Millis> m_cursorA;
   std::optional<timeline::Millis> m_cursorB;
+
+  // The ended part of the drawing while following live.
+  struct History {
+    QPixmap picture;
+    QSize size;
+    timeline::Millis spanMs = 0;
+    timeline::Millis anchorMs = 0;     // the picture's left edge
+    timeline::Millis drawnUntilMs = 0;  // phases and quiet polls ended before this are in it
+    timeline::Millis marksUntilMs = 0;  // status marks before this are (none under a lasting phase)
+    WordLines words{};
+  };
+  std::optional<History> m_history;
+  // The signal head as last drawn, and what it showed.
+  struct DrawnHead {
+    QPixmap picture;
+    SignalState shown;
+    QSize size;
+    int fontPixels;
+  };
+  std::optional<DrawnHead> m_head;
+  HeadView* m_headView = nullptr;
+  mutable std::array<int, 128> m_advances{};
+  mutable int m_advancesFor = 0;  // the font's pixel size they are for
+  PaintCounts m_lastPaint;
+  // What the latest paint showed, to tell what a tick changed.
+  struct Shown {
+    timeline::ViewRange range{0, 0};
+    std::size_t statuses = 0;
+    std::size_t findings = 0;
+    QSize size;
+    timeline::Millis liveEndMs = 0;
+    SignalState head{Lamp::Dark, Pedestrian::Dark};
+  };
+  Shown m_shown;
 };
 
 }  // namespace brindel

@@ -15,6 +15,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "threshold_fields.h"
 #include "timeline_canvas.h"
 #include "window_menu.h"
 
@@ -23,20 +24,8 @@ namespace {
 
 using timeline::Millis;
 
-// The thresholds the window lets the user change, in seconds.
-struct ThresholdField {
-  const char* label;
-  Millis checker::Thresholds::*member;
-};
-constexpr ThresholdField kThresholdFields[] = {
-    {"Conflict held (C1)", &checker::Thresholds::conflictMs},
-    {"No lamp lit (D1)", &checker::Thresholds::darkMs},
-    {"Amber at least (T1)", &checker::Thresholds::amberMs},
-    {"Red before walk (T2)", &checker::Thresholds::redBeforeWalkMs},
-    {"Red after walk (T3)", &checker::Thresholds::redAfterWalkMs},
-    {"Walk at least (T4)", &checker::Thresholds::walkMs},
-    {"Green at least (T5)", &checker::Thresholds::greenMs},
-};
+using timeline::kThresholdFields;
+using timeline::ThresholdField;
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -189,11 +178,12 @@ void TimelineWindow::Refresh() {
     m_findings->addItem(item);
   }
   m_pause->setText(m_view.Following() ? QStringLiteral("Pause") : QStringLiteral("Follow live"));
-  if (isVisible()) m_canvas->update();
+  if (isVisible()) m_canvas->Tick();
 }
 
 void TimelineWindow::TogglePause() {
-  if (m_view.Following()) m_view.Pause(m_session.Timeline().LiveEndMs());
+  // Paused where it is drawn.
+  if (m_view.Following()) m_view.Pause(m_canvas->DrawnRange().endMs);
   else m_view.Follow();
   Refresh();
 }
@@ -219,14 +209,22 @@ void TimelineWindow::keyPressEvent(QKeyEvent* event) {
   Refresh();
 }
 
-bool TimelineWindow::SaveCsv(const QString& path) {
+bool SaveSessionCsv(QWidget* parent, const timeline::LessonSession& session, const QString& path) {
   std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
-  if (out) m_session.WriteCsv(out);
+  if (out) session.WriteCsv(out);
   out.close();
   if (out) return true;
-  QMessageBox::warning(this, Text(kTimelineCaption), QStringLiteral("The session could not be saved to %1.").arg(path));
+  QMessageBox::warning(parent, Text(kSaveSessionCaption), QStringLiteral("The session could not be saved to %1.").arg(path));
   return false;
 }
+
+void ChooseAndSaveSession(QWidget* parent, const timeline::LessonSession& session) {
+  const QString path = QFileDialog::getSaveFileName(parent, Text(kSaveSessionCaption), Text(kSessionFileName),
+                                                    QStringLiteral("CSV (*.csv)"));
+  if (!path.isEmpty()) SaveSessionCsv(parent, session, path);
+}
+
+bool TimelineWindow::SaveCsv(const QString& path) { return SaveSessionCsv(this, m_session, path); }
 
 bool TimelineWindow::SavePng(const QString& path) {
   if (m_canvas->grab().save(path, "PNG")) return true;
@@ -234,11 +232,7 @@ bool TimelineWindow::SavePng(const QString& path) {
   return false;
 }
 
-void TimelineWindow::OnSaveCsv() {
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save session as CSV"),
-                                                    QStringLiteral("brindel-session.csv"), QStringLiteral("CSV (*.csv)"));
-  if (!path.isEmpty()) SaveCsv(path);
-}
+void TimelineWindow::OnSaveCsv() { ChooseAndSaveSession(this, m_session); }
 
 void TimelineWindow::OnSavePng() {
   const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save timeline as PNG"),

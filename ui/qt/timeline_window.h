@@ -21,6 +21,11 @@ namespace brindel {
 
 class TimelineCanvas;
 
+// The session since RUN written to path as CSV; false (and a box on parent) if it cannot.
+bool SaveSessionCsv(QWidget* parent, const timeline::LessonSession& session, const QString& path);
+// Asks where, then saves; the main window's menu and the timeline window both.
+void ChooseAndSaveSession(QWidget* parent, const timeline::LessonSession& session);
+
 class TimelineWindow : public QWidget {
   Q_OBJECT
 

@@ -1,5 +1,6 @@
 #include "brindel_start.h"
 
+#include <fstream>
 #include <iostream>
 
 #include "board_programmer.h"
@@ -44,11 +45,31 @@ int BrindelStart(const std::vector<std::string>& args, const CommandLineDialect&
     if (!outcome.error.empty()) host.ShowText(outcome.error, true);
     return outcome.status;
   }
+  if (commandLine.replayFile) {
+    // Read whole before any window: a file that cannot be read says why, as --check does.
+    std::ifstream in(*commandLine.replayFile, std::ios::binary);
+    if (!in) {
+      host.ShowText("brindel: cannot open " + *commandLine.replayFile + "\n", true);
+      return kExitUsage;
+    }
+    checker::ReadRecordingResult read = checker::ReadRecording(in);
+    if (read.error) {
+      host.ShowText("brindel: " + *commandLine.replayFile + ":" + std::to_string(read.error->line) + ": " +
+                        read.error->what + "\n",
+                    true);
+      return kExitUsage;
+    }
+    host.SetReplay(checker::ReplayLineSource(std::move(read.polls), commandLine.replaySpeed));
+  }
   if (const auto missing = host.MissingDisplay(commandLine)) {
     host.ShowText(*missing + "\n", true);
     return kExitFailure;
   }
   return host.RunWindow(commandLine);
+}
+
+std::string ReplayCaption(const std::string& file) {
+  return "Brindel \u2014 replay of " + std::filesystem::path(file).filename().string();
 }
 
 }  // namespace brindel

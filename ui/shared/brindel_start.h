@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "demo_line.h"
 #include "programmer_job.h"
+#include "replay_line.h"
 #include "window_caption.h"
 
 namespace brindel {
@@ -24,12 +25,21 @@ class StartHost {
   virtual std::optional<std::string> MissingDisplay(const CommandLine& commandLine) = 0;
   // Runs the window until it closes; returns the exit status.
   virtual int RunWindow(const CommandLine& commandLine) = 0;
+  // --replay: the recording, read before any window, is played on this line.
+  void SetReplay(LineSource line) { m_replay = std::move(line); }
+  [[nodiscard]] const LineSource& Replay() const { return m_replay; }
   // --program-board: writes the firmware (the built-in one, or --firmware's
   // file once it passed its checks) into the board on the port and
   // returns 0 only once it read back as written. Here: progress lines and
   // the result on standard output, no window and no display needed.
   virtual int ProgramBoard(const CommandLine& commandLine);
+
+ private:
+  LineSource m_replay;
 };
+
+// "Brindel — replay of lesson.csv".
+std::string ReplayCaption(const std::string& file);
 
 // What both application objects hold and how they run the main dialog.
 template <typename Window>
@@ -37,6 +47,12 @@ class CBrindelAppBase {
  public:
   // --demo: the simulated board inside the program answers on every COM name.
   void SetDemo(bool demo) { m_bDemo = demo; }
+  // --replay: the window polls the recording on this line, RUN is pressed
+  // and the timeline opened once it shows.
+  void SetReplay(LineSource line, std::string caption) {
+    m_replay = std::move(line);
+    m_replayCaption = std::move(caption);
+  }
 
   // The dialog while it runs; nothing before and after.
   Window* m_pMainWnd = nullptr;
@@ -57,6 +73,11 @@ class CBrindelAppBase {
       dlg.SetFileJobFactory(FileProgrammerJobFactory(dlg.m_comm.SettingsFile(), simboard::DemoLineSource()));
       dlg.SetCaption(kDemoCaption);
     }
+    if (m_replay) {
+      dlg.m_comm.SetComLine(m_replay);
+      dlg.SetCaption(m_replayCaption);
+      dlg.PlayWhenShown();
+    }
     if (prepare) prepare(dlg);
     m_pMainWnd = &dlg;
     dlg.DoModal();  // OK or Cancel: either way the program ends
@@ -65,6 +86,8 @@ class CBrindelAppBase {
 
  private:
   bool m_bDemo = false;
+  LineSource m_replay;
+  std::string m_replayCaption;
 };
 
 // args: the arguments after the program name. Returns the exit status.

@@ -122,6 +122,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const Command
       result.timeScale = *value;
       continue;
     }
+    if (auto file = OptionValue(args, i, "--replay", missing)) {
+      if (missing || file->empty()) return fail("option '--replay' needs a file");
+      result.replayFile = *file;
+      continue;
+    }
+    if (auto speed = OptionValue(args, i, "--speed", missing)) {
+      const auto value = PositiveNumber(*speed);
+      if (missing || !value) return fail("option '--speed' needs a number above 0, such as 4");
+      result.replaySpeed = *value;
+      continue;
+    }
     const bool option = arg.size() >= 2 && (arg[0] == '-' || (dialect.slashHelp && arg[0] == '/'));
     if (!option) {
       if (dialect.ignoreOperands) continue;
@@ -152,13 +163,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const Command
     return fail("options '--profile' and '--time-scale' go with '--check'");
   if (result.firmware && !result.programBoard) return fail("option '--firmware' goes with '--program-board PORT'");
   if (result.simulate && result.programBoard) return fail("options '--simulate' and '--program-board' exclude each other");
+  if (!result.replayFile && result.replaySpeed != 1.0) return fail("option '--speed' goes with '--replay FILE'");
+  if (result.replayFile && (result.demo || result.simulate || result.checkFile || result.programBoard))
+    return fail("option '--replay' shows a recording instead of a board: it goes with none of '--demo', '--simulate', "
+                "'--check' and '--program-board'");
   return result;
 }
 
 std::string UsageText(const CommandLineDialect& dialect) {
   if (dialect.usageForABox) {
     // A box wraps its own lines: one paragraph a line, no columns to align.
-    return "Usage: brindel [--demo] [--program-board PORT [--firmware FILE.hex]] [--check FILE [--profile NAME] [--time-scale N]]\n"
+    return "Usage: brindel [--demo] [--program-board PORT [--firmware FILE.hex]] [--check FILE [--profile NAME] [--time-scale N]] "
+           "[--replay FILE [--speed N]]\n"
            "\n"
            "Shows the road-signal demonstration board on the COM port chosen in the window.\n"
            "\n"
@@ -172,6 +188,8 @@ std::string UsageText(const CommandLineDialect& dialect) {
            "--profile NAME\tWith --check: order (the default: order and conflicts), us, uk or de (real-world "
            "durations).\n"
            "--time-scale N\tWith --check: the board runs a real cycle N times faster.\n"
+           "--replay FILE\tShow a recording (CSV) in the window and its timeline, as the board sent it, with no board.\n"
+           "--speed N\tWith --replay: play it N times faster.\n"
            "--firmware FILE.hex\tWith --program-board: write this Intel HEX file instead (a firmware of your own), "
            "once it has passed its checks.\n"
            "--help, -h, /?\tShow this help.\n"
@@ -184,6 +202,7 @@ std::string UsageText(const CommandLineDialect& dialect) {
          "  or:  brindel --simulate FILE.hex\n"
          "  or:  brindel --program-board PORT [--firmware FILE.hex]\n"
          "  or:  brindel --check FILE [--profile order|us|uk|de] [--time-scale N]\n"
+         "  or:  brindel --replay FILE [--speed N]\n"
          "  or:  brindel --help | --version\n"
          "\n"
          "Shows the road-signal demonstration board on the chosen serial port.\n"
@@ -210,6 +229,10 @@ std::string UsageText(const CommandLineDialect& dialect) {
          "              us, uk or de (real-world durations)\n"
          "  --time-scale N\n"
          "              with --check: the board runs a real cycle N times faster\n"
+         "  --replay FILE\n"
+         "              show a recording (CSV, as --check reads) in the window and\n"
+         "              its timeline at the pace it was recorded, with no board\n"
+         "  --speed N   with --replay: play it N times faster\n"
          "  --firmware FILE.hex\n"
          "              with --program-board: write this Intel HEX file (a\n"
          "              firmware of your own) instead; a file that is not Intel\n"

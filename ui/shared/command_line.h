@@ -28,6 +28,9 @@ struct CommandLine {
   // --simulate FILE.hex: the window polls this firmware on the simulated
   // chip instead of a board (where the dialect has the simulator).
   std::optional<std::string> simulate;
+  // --replay FILE [--speed N]: the window plays a recording, with no board.
+  std::optional<std::string> replayFile;
+  double replaySpeed = 1.0;
   std::string error;           // one line, when action is Error
 };
 

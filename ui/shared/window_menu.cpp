@@ -17,7 +17,10 @@ std::vector<MenuEntry> WindowMenuEntries(std::string_view portName, MenuExtras e
       {MenuCommand::Run, "Run\tF5"},
       {MenuCommand::Stop, "Stop\tShift+F5"},
   };
-  if (extras.timeline) entries.push_back({MenuCommand::Timeline, std::string(kTimelineCaption) + "\u2026\tF7", true});
+  if (extras.timeline) {
+    entries.push_back({MenuCommand::Timeline, std::string(kTimelineCaption) + "\u2026\tF7", true});
+    entries.push_back({MenuCommand::SaveSession, "Save the session\u2026"});
+  }
   entries.push_back({MenuCommand::ProgramBoard, "Program the board on " + PortLabel(portName) + "\u2026", true});
   entries.push_back({MenuCommand::ProgramBoardWithFile, "Program the board on " + PortLabel(portName) + " with a file\u2026"});
   if (extras.simulator) entries.push_back({MenuCommand::TrySimulatedBoard, "Try a firmware on the simulated board\u2026"});

@@ -9,7 +9,16 @@
 namespace brindel {
 
 // Also the menu's command IDs on Windows: clear of the template's control IDs.
-enum class MenuCommand : int { Run = 0x9C41, Stop, ProgramBoard, About, Timeline, ProgramBoardWithFile, TrySimulatedBoard };
+enum class MenuCommand : int {
+  Run = 0x9C41,
+  Stop,
+  ProgramBoard,
+  About,
+  Timeline,
+  ProgramBoardWithFile,
+  TrySimulatedBoard,
+  SaveSession
+};
 
 struct MenuEntry {
   MenuCommand command;
@@ -25,7 +34,7 @@ std::string PortLabel(std::string_view portName);
 // has one, else the window's choice), and the entries of the windows the
 // program has beside the main one.
 struct MenuExtras {
-  bool timeline = false;   // the timeline window
+  bool timeline = false;   // the timeline window, and saving the session it shows
   bool simulator = false;  // a firmware run on the simulated chip
 };
 std::vector<MenuEntry> WindowMenuEntries(std::string_view portName, MenuExtras extras = {});
@@ -46,6 +55,9 @@ inline constexpr std::string_view kRunHelp = "Starts polling (F5)";
 inline constexpr std::string_view kStopHelp = "Stops polling (Shift+F5)";
 // The timeline window's caption; F7 opens it.
 inline constexpr std::string_view kTimelineCaption = "Timeline and checks";
+// The menu's and the timeline window's save: the session since RUN as CSV.
+inline constexpr std::string_view kSaveSessionCaption = "Save the session as CSV";
+inline constexpr std::string_view kSessionFileName = "brindel-session.csv";
 
 inline constexpr std::string_view kAboutCaption = "About Brindel";
 // firmwareFolder: where the board's firmware and its README lie on this machine.

@@ -46,6 +46,7 @@ class Win32Start : public StartHost {
   std::optional<std::string> MissingDisplay(const CommandLine& /*commandLine*/) override { return std::nullopt; }
   int RunWindow(const CommandLine& commandLine) override {
     theApp.SetDemo(commandLine.demo);
+    if (Replay()) theApp.SetReplay(Replay(), ReplayCaption(*commandLine.replayFile));
     theApp.InitInstance();
     return 0;
   }

@@ -84,7 +84,7 @@ struct CBrindelDlg::KeyHook {
 const MessageMap CBrindelDlg::kMessageMap{
     &CBDialog::kMessageMap,
     [] {
-      static constexpr std::array<MessageMapEntry, 17> entries = {{
+      static constexpr std::array<MessageMapEntry, 18> entries = {{
           {WM_PAINT, 0, 0, [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { return Dlg(dlg).OnPaint(); }},
           {WM_QUERYDRAGICON, 0, 0,
            [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult {
@@ -137,6 +137,8 @@ const MessageMap CBrindelDlg::kMessageMap{
            [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnAbout(); return 0; }},
           {WM_COMMAND, static_cast<int>(MenuCommand::Timeline), 0,
            [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnTimeline(); return 0; }},
+          {WM_COMMAND, static_cast<int>(MenuCommand::SaveSession), 0,
+           [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnSaveSession(); return 0; }},
       }};
       return std::span<const MessageMapEntry>(entries);
     }(),
@@ -186,8 +188,15 @@ BOOL CBrindelDlg::OnInitDialog() {
   m_keyHook = std::make_shared<KeyHook>(this);
   // WM_TIMER comes only once nothing is left to paint: after the first frame.
   ::SetTimer(m_hWnd, kAfterFirstPaintTimerId, USER_TIMER_MINIMUM, nullptr);
+  if (m_playWhenShown) {
+    // Posted: they run in the dialog's loop, once it shows.
+    ::PostMessageW(m_hWnd, WM_COMMAND, static_cast<WPARAM>(MenuCommand::Timeline), 0);
+    ::PostMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_RUN, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(IDC_RUN)));
+  }
   return TRUE;
 }
+
+void CBrindelDlg::OnSaveSession() { ChooseAndSaveSession(m_hWnd, m_lesson); }
 
 void CBrindelDlg::SetCaption(std::string_view caption) {
   m_strCaption = std::string(caption);

@@ -68,6 +68,10 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   void OnAbout();
   // "Timeline and checks" (F7): opens the second window, or brings it up.
   void OnTimeline();
+  // --replay: once the dialog is up, the timeline opens and RUN is pressed.
+  void PlayWhenShown() { m_playWhenShown = true; }
+  // "Save the session...": the timeline window's CSV, asked where.
+  void OnSaveSession();
   // The second window once opened, else nullptr.
   [[nodiscard]] CTimelineWindow* TimelineWindowShown() const { return m_timelineWindow.get(); }
   // What the timeline window shows, kept from the window's start.
@@ -167,6 +171,7 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   timeline::LessonSession m_lesson;
   // Declared after m_lesson, so it goes first.
   std::unique_ptr<CTimelineWindow> m_timelineWindow;
+  bool m_playWhenShown = false;
 };
 
 }  // namespace brindel::win32

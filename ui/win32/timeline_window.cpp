@@ -4,9 +4,13 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 
+#include "png_file.h"
+#include "threshold_fields.h"
 #include "wide_text.h"
 #include "window_menu.h"
 
@@ -19,7 +23,19 @@ using timeline::Row;
 
 constexpr wchar_t kClassName[] = L"BrindelTimeline";
 
-enum ControlId : int { kPause = 101, kBack, kForward, kZoomIn, kZoomOut, kSaveCsv, kFindings = 110, kProfile };
+enum ControlId : int {
+  kPause = 101,
+  kBack,
+  kForward,
+  kZoomIn,
+  kZoomOut,
+  kSaveCsv,
+  kSavePng,
+  kFindings = 110,
+  kProfile,
+  kTimeScale,
+  kFirstThreshold = 120
+};
 
 struct ButtonRow {
   ControlId id;
@@ -27,7 +43,29 @@ struct ButtonRow {
 };
 constexpr ButtonRow kButtons[] = {{kPause, L"Pause"},         {kBack, L"< Back"},  {kForward, L"Forward >"},
                                   {kZoomIn, L"Zoom in"},      {kZoomOut, L"Zoom out"},
-                                  {kSaveCsv, L"Save session as CSV\u2026"}};
+                                  {kSaveCsv, L"Save session as CSV\u2026"}, {kSavePng, L"Save timeline as PNG\u2026"}};
+
+// "3.0" for 3000 ms; "off" for a rule left out.
+std::wstring SecondsText(Millis ms) {
+  if (ms == 0) return L"off";
+  wchar_t text[32];
+  std::swprintf(text, 32, L"%.1f", static_cast<double>(ms) / 1000.0);
+  return text;
+}
+
+// What an edit box holds, in seconds: a number from 0 up, or "off" (0);
+// nothing for anything else.
+std::optional<double> ReadSeconds(HWND box) {
+  wchar_t text[64] = {};
+  ::GetWindowTextW(box, text, 64);
+  const std::wstring value(text);
+  if (value == L"off" || value.empty()) return 0.0;
+  wchar_t* end = nullptr;
+  const double seconds = std::wcstod(text, &end);
+  while (end != nullptr && *end == L' ') ++end;
+  if (end == text || (end != nullptr && *end != L'\0') || !(seconds >= 0) || seconds > 3600) return std::nullopt;
+  return seconds;
+}
 
 COLORREF LampColour(int value) {
   switch (static_cast<Lamp>(value)) {
@@ -153,6 +191,17 @@ void CTimelineWindow::CreateControls() {
   for (const auto& profile : checker::kProfiles)
     ::SendMessageW(m_profile, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(profile.title).c_str()));
   ::SendMessageW(m_profile, CB_SETCURSEL, 0, 0);
+  m_labels.push_back(child(L"STATIC", L"Time scale", SS_LEFT, -1));
+  m_timeScale = child(L"EDIT", L"1.0", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, kTimeScale);
+  int id = kFirstThreshold;
+  for (const timeline::ThresholdField& field : timeline::kThresholdFields) {
+    m_labels.push_back(child(L"STATIC", Widen(field.label).c_str(), SS_LEFT, -1));
+    m_thresholds.push_back(child(L"EDIT", L"", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, id++));
+  }
+  wchar_t scale[32];
+  std::swprintf(scale, 32, L"%.1f", m_session.Settings().timeScale);
+  ::SetWindowTextW(m_timeScale, scale);
+  ShowThresholds(m_session.Settings().thresholds);
   ::SendMessageW(m_list, LB_SETHORIZONTALEXTENT, 1600, 0);
 }
 
@@ -169,7 +218,7 @@ void CTimelineWindow::LayOut() {
   const int buttonHeight = std::max(26, height / 24);
   int x = margin;
   for (const ButtonRow& button : kButtons) {
-    const int buttonWidth = button.id == kSaveCsv ? 170 : 90;
+    const int buttonWidth = button.id == kSaveCsv || button.id == kSavePng ? 170 : 90;
     ::MoveWindow(::GetDlgItem(m_hWnd, button.id), x, margin, buttonWidth, buttonHeight, TRUE);
     x += buttonWidth + 6;
   }
@@ -180,7 +229,19 @@ void CTimelineWindow::LayOut() {
   const int lower = m_cursorLine.bottom + 4;
   const int listWidth = (width - 3 * margin) * 7 / 10;
   ::MoveWindow(m_list, margin, lower, listWidth, std::max(40, height - lower - margin), TRUE);
-  ::MoveWindow(m_profile, margin * 2 + listWidth, lower, width - listWidth - 3 * margin, 200, TRUE);
+  const int settingsLeft = margin * 2 + listWidth;
+  const int settingsWidth = width - listWidth - 3 * margin;
+  ::MoveWindow(m_profile, settingsLeft, lower, settingsWidth, 200, TRUE);
+  // Under the profile: a name and its box a line, the time scale first.
+  const int line = std::max(20, buttonHeight - 4);
+  const int labelWidth = settingsWidth * 6 / 10;
+  int y = lower + buttonHeight + 4;
+  for (std::size_t i = 0; i < m_labels.size(); ++i) {
+    HWND box = i == 0 ? m_timeScale : m_thresholds[i - 1];
+    ::MoveWindow(m_labels[i], settingsLeft, y + 3, labelWidth, line, TRUE);
+    ::MoveWindow(box, settingsLeft + labelWidth, y, settingsWidth - labelWidth, line, TRUE);
+    y += line + 2;
+  }
   m_fontPixels = Geometry().fontPixels;
   ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
@@ -235,20 +296,123 @@ void CTimelineWindow::GoToFinding(int index) {
 
 void CTimelineWindow::ChooseProfile(int index) {
   if (index < 0 || index >= static_cast<int>(checker::kProfiles.size())) return;
-  checker::CheckerSettings settings = m_session.Settings();
-  settings.thresholds = checker::kProfiles[static_cast<std::size_t>(index)].thresholds;
-  m_session.SetSettings(settings);
+  ShowThresholds(checker::kProfiles[static_cast<std::size_t>(index)].thresholds);
+  ApplyThresholds();
 }
 
-bool CTimelineWindow::SaveCsv(const std::wstring& path) {
-  std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
-  if (out) m_session.WriteCsv(out);
-  out.close();
-  if (out) return true;
-  ::MessageBoxW(m_hWnd, (L"The session could not be saved to " + path + L".").c_str(),
+void CTimelineWindow::ShowThresholds(const checker::Thresholds& limits) {
+  for (std::size_t i = 0; i < m_thresholds.size(); ++i)
+    ::SetWindowTextW(m_thresholds[i], SecondsText(limits.*timeline::kThresholdFields[i].member).c_str());
+}
+
+void CTimelineWindow::ApplyThresholds() {
+  checker::CheckerSettings settings = m_session.Settings();
+  // What the profile leaves unshown stays as the profile has it.
+  const auto profile = ::SendMessageW(m_profile, CB_GETCURSEL, 0, 0);
+  settings.thresholds = checker::kProfiles[static_cast<std::size_t>(std::max<LRESULT>(0, profile))].thresholds;
+  for (std::size_t i = 0; i < m_thresholds.size(); ++i) {
+    Millis& member = settings.thresholds.*timeline::kThresholdFields[i].member;
+    const auto seconds = ReadSeconds(m_thresholds[i]);
+    // A box that holds no number keeps what the session had, and shows it again.
+    if (seconds) member = static_cast<Millis>(*seconds * 1000.0 + 0.5);
+    else member = m_session.Settings().thresholds.*timeline::kThresholdFields[i].member;
+  }
+  const auto scale = ReadSeconds(m_timeScale);
+  if (scale && *scale >= 0.1) settings.timeScale = *scale;
+  ShowThresholds(settings.thresholds);
+  wchar_t scaleText[32];
+  std::swprintf(scaleText, 32, L"%.1f", settings.timeScale);
+  ::SetWindowTextW(m_timeScale, scaleText);
+  // The findings are worked out again: the list starts afresh.
+  ::SendMessageW(m_list, LB_RESETCONTENT, 0, 0);
+  m_findingsShown = 0;
+  m_session.SetSettings(settings);
+  Refresh();
+}
+
+bool CTimelineWindow::SavePng(const std::wstring& path) {
+  const int width = m_canvas.right - m_canvas.left;
+  const int height = m_canvas.bottom - m_canvas.top;
+  bool saved = false;
+  if (width > 0 && height > 0) {
+    // Painted into a 32-bit top-down DIB the size of the window's client
+    // part up to the drawing's corner, then the drawing cut out of it.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = m_canvas.right;
+    info.bmiHeader.biHeight = -m_canvas.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    BitmapHandle bitmap(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    MemoryDc dc(::CreateCompatibleDC(nullptr));
+    if (bitmap && dc && bits != nullptr) {
+      {
+        const SelectedObject use(dc.get(), bitmap.get());
+        Paint(dc.get());
+        ::GdiFlush();
+      }
+      const auto* all = static_cast<const std::uint32_t*>(bits);
+      std::vector<std::uint32_t> pixels;
+      pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+      for (int y = m_canvas.top; y < m_canvas.bottom; ++y)
+        for (int x = m_canvas.left; x < m_canvas.right; ++x)
+          pixels.push_back(all[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_canvas.right) +
+                               static_cast<std::size_t>(x)] & 0xFFFFFF);
+      const std::string file = timeline::EncodePng(width, height, pixels);
+      std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+      out.write(file.data(), static_cast<std::streamsize>(file.size()));
+      out.close();
+      saved = !file.empty() && static_cast<bool>(out);
+    }
+  }
+  if (saved) return true;
+  ::MessageBoxW(m_hWnd, (L"The timeline could not be saved to " + path + L".").c_str(),
                 Widen(kTimelineCaption).c_str(), MB_OK | MB_ICONWARNING);
   return false;
 }
+
+bool SaveSessionCsv(HWND owner, const timeline::LessonSession& session, const std::wstring& path) {
+  std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+  if (out) session.WriteCsv(out);
+  out.close();
+  if (out) return true;
+  ::MessageBoxW(owner, (L"The session could not be saved to " + path + L".").c_str(),
+                Widen(kSaveSessionCaption).c_str(), MB_OK | MB_ICONWARNING);
+  return false;
+}
+
+namespace {
+
+// The file chooser of a save: the file's name as offered, the filter (with
+// its double terminator) and extension; the path chosen, or nothing.
+std::optional<std::wstring> ChooseFileToSave(HWND owner, const std::wstring& title, const std::wstring& offered,
+                                             const wchar_t* filter, const wchar_t* extension) {
+  std::wstring file(MAX_PATH, L'\0');
+  std::copy(offered.begin(), offered.end(), file.begin());
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = filter;
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = static_cast<DWORD>(file.size());
+  dialog.lpstrDefExt = extension;
+  dialog.lpstrTitle = title.c_str();
+  dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
+  if (!::GetSaveFileNameW(&dialog)) return std::nullopt;
+  return std::wstring(file.c_str());
+}
+
+}  // namespace
+
+void ChooseAndSaveSession(HWND owner, const timeline::LessonSession& session) {
+  if (const auto path = ChooseFileToSave(owner, Widen(kSaveSessionCaption), Widen(kSessionFileName),
+                                         L"CSV (*.csv)\0*.csv\0", L"csv"))
+    SaveSessionCsv(owner, session, *path);
+}
+
+bool CTimelineWindow::SaveCsv(const std::wstring& path) { return SaveSessionCsv(m_hWnd, m_session, path); }
 
 void CTimelineWindow::OnCommand(int id, int code) {
   const Millis span = m_view.SpanMs();
@@ -258,21 +422,15 @@ void CTimelineWindow::OnCommand(int id, int code) {
     case kForward: Scroll(span / 2); break;
     case kZoomIn: m_view.Zoom(0.5); Refresh(); break;
     case kZoomOut: m_view.Zoom(2.0); Refresh(); break;
-    case kSaveCsv: {
-      std::wstring file(MAX_PATH, L'\0');
-      const std::wstring name = L"brindel-session.csv";
-      std::copy(name.begin(), name.end(), file.begin());
-      OPENFILENAMEW dialog{};
-      dialog.lStructSize = sizeof dialog;
-      dialog.hwndOwner = m_hWnd;
-      dialog.lpstrFilter = L"CSV (*.csv)\0*.csv\0";
-      dialog.lpstrFile = file.data();
-      dialog.nMaxFile = static_cast<DWORD>(file.size());
-      dialog.lpstrDefExt = L"csv";
-      dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
-      if (::GetSaveFileNameW(&dialog)) SaveCsv(file.c_str());
+    case kSaveCsv: ChooseAndSaveSession(m_hWnd, m_session); break;
+    case kSavePng:
+      if (const auto path = ChooseFileToSave(m_hWnd, L"Save timeline as PNG", L"brindel-timeline.png",
+                                             L"PNG (*.png)\0*.png\0", L"png"))
+        SavePng(*path);
       break;
-    }
+    case kTimeScale:
+      if (code == EN_KILLFOCUS) ApplyThresholds();
+      break;
     case kFindings:
       if (code == LBN_SELCHANGE || code == LBN_DBLCLK)
         GoToFinding(static_cast<int>(::SendMessageW(m_list, LB_GETCURSEL, 0, 0)));
@@ -280,7 +438,10 @@ void CTimelineWindow::OnCommand(int id, int code) {
     case kProfile:
       if (code == CBN_SELCHANGE) ChooseProfile(static_cast<int>(::SendMessageW(m_profile, CB_GETCURSEL, 0, 0)));
       break;
-    default: break;
+    default:
+      if (id >= kFirstThreshold && id < kFirstThreshold + static_cast<int>(m_thresholds.size()) && code == EN_KILLFOCUS)
+        ApplyThresholds();
+      break;
   }
 }
 

@@ -396,7 +396,8 @@ TEST(BrindelDlgMenu, TheMenuNamesThePortAndTheButtonsTellTheirKeys) {
       dlg.OnContextMenu({100, 100});
       ::UnhookWindowsHookEx(hook);
       g_menuTexts = nullptr;
-      const std::vector<std::wstring> expected = {L"Run\tF5", L"Stop\tShift+F5", L"", L"Timeline and checks\u2026\tF7", L"",
+      const std::vector<std::wstring> expected = {L"Run\tF5", L"Stop\tShift+F5", L"", L"Timeline and checks\u2026\tF7",
+                                                  L"Save the session\u2026", L"",
                                                   std::wstring(L"Program the board on ") + port + L"\u2026",
                                                   std::wstring(L"Program the board on ") + port + L" with a file\u2026",
                                                   L"", L"About Brindel\u2026"};

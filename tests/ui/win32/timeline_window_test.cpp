@@ -7,12 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <sstream>
 
 #include "brindel_dlg.h"
 #include "dialog_under_test.h"
 #include "poll_script.h"
+#include "replay_line.h"
+#include "resource_ids.h"
 #include "target_polling.h"
 #include "timeline_window.h"
 #include "wide_text.h"
@@ -41,6 +47,50 @@ TEST(Win32TimelineWindow, F7AndTheMenuOpenOneWindow) {
     EXPECT_EQ(shown.TimelineWindowShown(), window) << "the same window again";
     EXPECT_TRUE(::IsWindowVisible(window->Hwnd()));
   });
+}
+
+// Runs the window's messages (its posted commands and polling's timer) until
+// done says so or five seconds pass.
+bool PumpUntil(const std::function<bool()>& done) {
+  const ULONGLONG until = ::GetTickCount64() + 5000;
+  while (!done() && ::GetTickCount64() < until) {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+    ::Sleep(5);
+  }
+  return done();
+}
+
+// --replay: once the window is up the timeline opens and RUN is pressed, and
+// polling shows the recording as recorded, at twice its pace here.
+TEST(Win32TimelineWindow, AReplayPlaysTheRecordingInBothWindows) {
+  std::istringstream csv(
+      "elapsed_ms,byte\n100,45\n200,45\n300,45\n400,45\n500,45\n600,45\n700,48\n800,48\n900,48\n"
+      "1000,48\n1100,4b\n1200,4b\n1300,4b\n1400,4b\n1500,4b\n1600,4b\n");
+  auto recording = checker::ReadRecording(csv);
+  ASSERT_FALSE(recording.error);
+  bool ran = false;
+  DialogUnderTest dlg([&](DialogUnderTest& shown) {
+    ran = true;
+    const timeline::SessionTimeline& kept = shown.Lesson().Timeline();
+    ASSERT_TRUE(PumpUntil([&] { return kept.Runs(timeline::Row::Lamp).size() >= 3; }));
+    ASSERT_NE(shown.TimelineWindowShown(), nullptr);
+    EXPECT_TRUE(::IsWindowVisible(shown.TimelineWindowShown()->Hwnd()));
+    EXPECT_TRUE(shown.IsPolling());
+    std::vector<int> lamps;
+    for (const auto& run : kept.Runs(timeline::Row::Lamp)) lamps.push_back(run.value);
+    EXPECT_EQ(lamps, (std::vector<int>{static_cast<int>(Lamp::Green), static_cast<int>(Lamp::Amber),
+                                       static_cast<int>(Lamp::Red)}));
+    EXPECT_EQ(shown.m_strStatus, kStatusResponding);
+    ::SendMessageW(shown.Hwnd(), WM_COMMAND, MAKEWPARAM(IDC_STOP, BN_CLICKED), 0);
+  });
+  dlg.m_comm.SetComLine(checker::ReplayLineSource(std::move(recording.polls), 2.0));
+  dlg.PlayWhenShown();
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_TRUE(ran);
 }
 
 class HandFed : public ::testing::Test {
@@ -127,6 +177,74 @@ TEST_F(HandFed, SavesTheSession) {
   EXPECT_EQ(text.str(), expected.str());
   saved.close();
   std::filesystem::remove(path);
+}
+
+// An edit box takes seconds, or "off"; it applies once it loses the focus.
+TEST_F(HandFed, EachThresholdAndTheTimeScaleCanBeChanged) {
+  const auto& boxes = window->ThresholdBoxes();
+  ASSERT_EQ(boxes.size(), 7u);
+  const auto apply = [&](HWND box, const wchar_t* text) {
+    ::SetWindowTextW(box, text);
+    ::SendMessageW(window->Hwnd(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(box), EN_KILLFOCUS), reinterpret_cast<LPARAM>(box));
+  };
+  const auto rules = [&] {
+    std::wstring all;
+    for (int i = 0; i < FindingCount(); ++i) all += Finding(i) + L"\n";
+    return all;
+  };
+  EXPECT_EQ(WindowText(boxes[0]), L"0.3");  // the conflict, three polls
+  EXPECT_EQ(WindowText(boxes[2]), L"off");  // no amber minimum in the default profile
+  apply(boxes[2], L"2.5");                  // the 2 s ambers are short now
+  EXPECT_EQ(session.Settings().thresholds.amberMs, 2500);
+  EXPECT_NE(rules().find(L"(rule T1)"), std::wstring::npos) << rules();
+  // At a time scale of 2 the ambers are 4 s: long enough.
+  apply(window->TimeScaleBox(), L"2");
+  EXPECT_EQ(session.Settings().timeScale, 2.0);
+  EXPECT_EQ(rules().find(L"(rule T1)"), std::wstring::npos) << rules();
+  // The conflict held 0.6 s: not one with a 1 s threshold.
+  apply(boxes[0], L"1");
+  EXPECT_EQ(rules().find(L"(rule C1)"), std::wstring::npos) << rules();
+  // Not a number: the box shows what stays.
+  apply(boxes[0], L"soon");
+  EXPECT_EQ(WindowText(boxes[0]), L"1.0");
+  EXPECT_EQ(session.Settings().thresholds.conflictMs, 1000);
+  apply(boxes[2], L"off");
+  EXPECT_EQ(session.Settings().thresholds.amberMs, 0);
+}
+
+// The PNG holds the drawing: its size, and the green where the core puts it.
+TEST_F(HandFed, SavesTheTimelineAsAPng) {
+  const auto path = std::filesystem::temp_directory_path() / "brindel-timeline-test.png";
+  ASSERT_TRUE(window->SavePng(path.wstring()));
+  std::ifstream saved(path, std::ios::binary);
+  std::string file((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  saved.close();
+  std::filesystem::remove(path);
+  ASSERT_GT(file.size(), 33u);
+  EXPECT_EQ(file.substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
+  const auto be32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(file[at])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(file[at + 1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(file[at + 2])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(file[at + 3]));
+  };
+  const RECT canvas = window->CanvasRect();
+  const auto width = static_cast<std::uint32_t>(canvas.right - canvas.left);
+  const auto height = static_cast<std::uint32_t>(canvas.bottom - canvas.top);
+  EXPECT_EQ(be32(16), width);
+  EXPECT_EQ(be32(20), height);
+  // Stored blocks: the pixel of a row at a place is at a known offset. Row
+  // y begins 1 + 3 * width bytes after row y - 1, each block adds 5 bytes of
+  // header every 65535 bytes, after the 2-byte zlib header at 41.
+  const auto g = timeline::LayOutTimeline(static_cast<int>(width), static_cast<int>(height));
+  const int x = window->PlaceOf(3000) - canvas.left;
+  const int y = g.lampRow.y + g.lampRow.height / 4;
+  const std::size_t raw = static_cast<std::size_t>(y) * (1 + 3 * width) + 1 + 3 * static_cast<std::size_t>(x);
+  const std::size_t at = 41 + 2 + 5 * (raw / 65535 + 1) + raw;
+  ASSERT_LT(at + 2, file.size());
+  EXPECT_EQ(static_cast<unsigned char>(file[at]), 0x1f);
+  EXPECT_EQ(static_cast<unsigned char>(file[at + 1]), 0xa3);
+  EXPECT_EQ(static_cast<unsigned char>(file[at + 2]), 0x3a);
 }
 
 TEST_F(HandFed, DrawsEachPhaseInItsColourAtAnySize) {
