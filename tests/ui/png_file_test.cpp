@@ -12,7 +12,7 @@ namespace {
 
 TEST(PngFile, QtReadsBackEveryPixel) {
   // 300 x 250: 225,250 bytes of rows, four stored blocks.
-  for (const auto [width, height] : {std::pair{300, 250}, std::pair{1, 1}, std::pair{7, 3}}) {
+  for (const auto& [width, height] : {std::pair{300, 250}, std::pair{1, 1}, std::pair{7, 3}}) {
     SCOPED_TRACE(width);
     std::vector<std::uint32_t> pixels;
     for (int y = 0; y < height; ++y)
