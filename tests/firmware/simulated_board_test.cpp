@@ -54,49 +54,46 @@ class SimulatedBoardTest : public ::testing::Test {
 class SimulatedFirmware : public SimulatedBoardTest, public ::testing::WithParamInterface<const char*> {};
 
 // Our own firmware and both examples: the lamps follow the chip, and the
-// LEDs beside them agree with them, but for the poll a code may take to come:
-// what the window shows is what the chip's LEDs showed within the last 150 ms.
+// LEDs beside them agree with them. The window shows a code a poll or so
+// after the chip lit its LEDs for it, and on a loaded machine later still,
+// so the check is of order, not of time: the lamps go through the chip's
+// states in the chip's order, skipping some at most, never showing one the
+// chip did not light.
 TEST_P(SimulatedFirmware, TheLampsFollowAndTheChipsLedsAgreeWithThem) {
   const std::string file = GetParam();
   ASSERT_NO_FATAL_FAILURE(Attach(file));
   const std::string name = std::filesystem::path(file).filename().string();
   EXPECT_EQ(window.dlg->windowTitle().toStdString(), "Brindel \u2014 simulated ATmega328P running " + name);
   window.SetSlider(1);
-  std::vector<std::array<bool, 7>> shown;
-  int agreed = 0;
-  int looked = 0;
-  // What the chip's LEDs showed over the last poll and a half, newest last.
-  std::deque<std::pair<std::chrono::steady_clock::time_point, std::array<bool, 7>>> chipLately;
+  using Lit = std::array<bool, 7>;
+  std::vector<Lit> shown;      // the window's lamps, each change once
+  std::vector<Lit> chipLit;    // the chip's LEDs, each change once
+  const auto addChange = [](std::vector<Lit>& states, const Lit& lit) {
+    if (states.empty() || states.back() != lit) states.push_back(lit);
+  };
   window.ticks.afterTick = [&] {
     window.dlg->SimulatedChipPanel()->Refresh();
-    const auto now = std::chrono::steady_clock::now();
-    chipLately.emplace_back(now, IndicatorsLit(window.dlg->SimulatedChipPanel()->Chip().LedsLit()));
-    while (chipLately.size() > 1 && now - chipLately.front().first > std::chrono::milliseconds(150)) {
-      chipLately.pop_front();
-    }
-    if (window.Status() != "Target responding!") return;
-    if (shown.empty() || shown.back() != window.Shown()) shown.push_back(window.Shown());
-    ++looked;
-    for (const auto& [at, lit] : chipLately) {
-      if (lit == window.Shown()) {
-        ++agreed;
-        break;
-      }
-    }
+    addChange(chipLit, IndicatorsLit(window.dlg->SimulatedChipPanel()->Chip().LedsLit()));
+    if (window.Status() == "Target responding!") addChange(shown, window.Shown());
   };
   window.Run();
-  // Forty looks at least, so that one late tick on a loaded machine is not
-  // the twentieth of the looks.
-  EXPECT_TRUE(window.WaitUntil([&] { return shown.size() >= 4 && looked >= 40; }, kUnderAsan ? 20000 : 10000))
+  EXPECT_TRUE(window.WaitUntil([&] { return shown.size() >= 6; }, kUnderAsan ? 20000 : 10000))
       << "the lamps stay still after RUN";
   window.ticks.afterTick = nullptr;
+  // The chip's record may come a little after the code it sent: read it once more.
+  window.dlg->SimulatedChipPanel()->Refresh();
+  addChange(chipLit, IndicatorsLit(window.dlg->SimulatedChipPanel()->Chip().LedsLit()));
   // For a person to look at: the window and the chip beside it.
   const std::string stem = std::filesystem::path(file).stem().string();
   window.dlg->grab().save(QString::fromStdString(BRINDEL_TEST_OUTPUT_DIR "/simulated-" + stem + "-window.png"));
   window.dlg->SimulatedChipPanel()->grab().save(QString::fromStdString(BRINDEL_TEST_OUTPUT_DIR "/simulated-" + stem + "-chip.png"));
   window.Stop();
-  ASSERT_GE(looked, 40);
-  EXPECT_GE(agreed * 100, looked * 95) << agreed << " of " << looked << " looks agreed";
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    while (at < chipLit.size() && chipLit[at] != shown[i]) ++at;
+    ASSERT_LT(at, chipLit.size()) << "the window's state " << i << " of " << shown.size()
+                                  << " is not one the chip lit next (" << chipLit.size() << " chip states)";
+  }
   EXPECT_EQ(window.dlg->SimulatedChipPanel()->Warning(), "");
 }
 
