@@ -67,7 +67,9 @@ TEST_P(SimulatedFirmware, TheLampsFollowAndTheChipsLedsAgreeWithThem) {
   window.SetSlider(1);
   using Lit = std::array<bool, 7>;
   std::vector<Lit> shown;      // the window's lamps, each change once
-  std::vector<Lit> chipLit;    // the chip's LEDs, each change once
+  // The chip's LEDs, each change once, from its reset on: every pin an
+  // input then, every LED dark, as the window is before its first code.
+  std::vector<Lit> chipLit{IndicatorsLit(SimulatedChip::Leds{})};
   const auto addChange = [](std::vector<Lit>& states, const Lit& lit) {
     if (states.empty() || states.back() != lit) states.push_back(lit);
   };
