@@ -17,7 +17,7 @@
 //                                Windows: "dpiAware=<value or none>" and
 //                                "dpiAwareness=<value or none>"
 // Windows are the visible dialogs whose caption starts with "Brindel ". The
-// window commands wait up to 20 s for their window. Exit status 0 on success, 1 when the
+// window commands wait up to 60 s for their window. Exit status 0 on success, 1 when the
 // window or value is not there, 2 on bad usage.
 #include <windows.h>
 
@@ -29,7 +29,8 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+// Long enough for Wine on a machine busy with other tests.
+constexpr int kWaitMs = 60000;
 // The message text in a message box: the same ID on Windows and Wine.
 constexpr int kBoxTextId = 0xFFFF;
 
@@ -142,18 +143,29 @@ std::string ButtonText(HWND button) {
   return text;
 }
 
+// The window is looked for again at each try: the one seen first may be an
+// installer that is closing, or the uninstaller's first copy, which starts
+// its second copy from %TEMP% and ends.
 int Next(const std::string& label) {
-  HWND main = WaitFor(Kind::Main);
-  if (main == nullptr) return 1;
-  HWND next = ::GetDlgItem(main, IDOK);
-  auto ready = [&] { return ::IsWindowEnabled(next) && (label.empty() || ButtonText(next) == label); };
-  for (int waited = 0; next != nullptr && !ready() && waited < kWaitMs; waited += 50) ::Sleep(50);
-  if (next == nullptr || !ready()) {
-    std::fprintf(stderr, "installer_probe: no enabled %s button\n", label.empty() ? "Next" : label.c_str());
-    return 1;
+  std::string seen = "no installer window";
+  for (int waited = 0; waited < kWaitMs; waited += 50) {
+    Search search{Kind::Main};
+    ::EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
+    HWND next = search.found != nullptr ? ::GetDlgItem(search.found, IDOK) : nullptr;
+    if (next != nullptr) {
+      seen.assign(1, '\'');
+      seen.append(Utf8(WindowText(search.found).c_str())).append("' with '").append(ButtonText(next)).append("'");
+      if (!::IsWindowEnabled(next)) seen.append(" (disabled)");
+      if (::IsWindowEnabled(next) && (label.empty() || ButtonText(next) == label)) {
+        ::PostMessageW(next, BM_CLICK, 0, 0);
+        return 0;
+      }
+    }
+    ::Sleep(50);
   }
-  ::PostMessageW(next, BM_CLICK, 0, 0);
-  return 0;
+  std::fprintf(stderr, "installer_probe: no enabled %s button; last seen: %s\n", label.empty() ? "Next" : label.c_str(),
+               seen.c_str());
+  return 1;
 }
 
 int Cancel() {

@@ -33,7 +33,13 @@ wineserver -w >/dev/null 2>&1 || true
 "$source_dir/scripts/wine-prefix.sh" "$prefix"
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
-fail() { echo "FAIL ($mode): $*"; exit 1; }
+# The probe's own words on why it gave up end the failure's message.
+probe_said=$prefix/probe-said.txt
+fail() {
+  echo "FAIL ($mode): $*"
+  [[ -s $probe_said ]] && grep -a '^installer_probe:' "$probe_said" | tail -n 3
+  exit 1
+}
 mode=setup
 version=$(basename "$setup" | sed -n 's/^brindel-\(.*\)-setup\.exe$/\1/p')
 [[ -n $version ]] || fail "cannot read the version from $(basename "$setup")"
@@ -48,7 +54,7 @@ reg_value() { quiet wine reg query "$1" /v "$2" | sed -n "s/^ *$2 *REG_[A-Z_]* *
 set_version() { wine reg add "$1" /v DisplayVersion /t REG_SZ /d "$2" /f </dev/null >/dev/null 2>&1; }
 lnk_field() { lnkinfo "$1" | sed -n "s/^\t$2[[:space:]]*: //p"; }
 run_setup() { local status=0; wine "$setup" "$@" </dev/null >/dev/null 2>&1 || status=$?; echo "$status"; }
-probe() { quiet wine "$probe_exe" "$@"; }
+probe() { wine "$probe_exe" "$@" </dev/null 2>>"$probe_said" | tr -d '\r'; }
 # Everything in drive_c but Windows' own folder, which Wine itself writes to.
 snapshot() { find "$prefix/drive_c" -path "$prefix/drive_c/windows" -prune -o -print | sort; }
 wait_until() {
