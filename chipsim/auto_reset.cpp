@@ -67,11 +67,18 @@ bool AutoReset::Opened() {
 }
 
 bool AutoReset::ResetDue() {
-  // Opens first: a call waiting beside an open was made after it.
-  const bool opened = Opened();
+  // Opens first: a call waiting beside an open was made after it. A program
+  // opens and then calls, and its open is noted before its open returns, so
+  // the opens are looked at again before each call: one made while the calls
+  // were being read is not taken for a second edge after them.
+  bool opened = Opened();
   if (!modemLines_) return opened;
   if (opened) modemLines_->Opened();
-  const bool dtrAsserted = modemLines_->AnswerCalls();
+  const bool dtrAsserted = modemLines_->AnswerCalls([this, &opened] {
+    if (!Opened()) return;
+    opened = true;
+    modemLines_->Opened();
+  });
   // Every open resets, even one while the line is held open elsewhere
   // (Brindel's second RUN), as the tests have always had it.
   return opened || dtrAsserted;

@@ -74,7 +74,7 @@ void ModemLines::Set(int bits) {
   log_.Lines(ChipMicros(avr_), (bits & TIOCM_DTR) != 0, (bits & TIOCM_RTS) != 0);
 }
 
-bool ModemLines::AnswerCalls() {
+bool ModemLines::AnswerCalls(const std::function<void()>& beforeEachCall) {
   dtrRose_ = false;
   for (;;) {
     char request[kModemMessageMax + 1];
@@ -83,6 +83,7 @@ bool ModemLines::AnswerCalls() {
     const ssize_t got =
         ::recvfrom(fd_.Get(), request, sizeof request - 1, 0, reinterpret_cast<sockaddr*>(&caller), &callerLength);
     if (got < 0) break;  // none left (or a signal: the next look serves it)
+    beforeEachCall();
     request[got] = '\0';
     char operation[8] = {};
     int bits = 0;

@@ -7,6 +7,7 @@
 // reported but wired to nothing, as on the Uno R3 and the Nano.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,8 +38,9 @@ class ModemLines {
   // The line was opened: the OS raises DTR and RTS at every open.
   void Opened();
   // Answers every call that waits; true if one of them asserted DTR when it
-  // was not (the edge that resets the chip).
-  bool AnswerCalls();
+  // was not (the edge that resets the chip). beforeEachCall runs before each
+  // call is served, so that an open made before the call is counted first.
+  bool AnswerCalls(const std::function<void()>& beforeEachCall);
 
  private:
   void Set(int bits);  // the lines' new state, logged if it changed
