@@ -457,7 +457,8 @@ void CBrindelDlg::PushMembersToControls() {
 // A picture already shown or hidden as asked is left alone; its own style
 // bit counts, whoever set it.
 void CBrindelDlg::ShowIndicator(Indicator indicator, bool show) {
-  HWND picture = GetDlgItem(PictureOf(indicator).controlId);
+  HWND& picture = m_indicatorPictures[IndexOf(indicator)];
+  if (picture == nullptr) picture = GetDlgItem(PictureOf(indicator).controlId);
   if (picture == nullptr) return;
   const bool shown = (::GetWindowLongW(picture, GWL_STYLE) & WS_VISIBLE) != 0;
   if (shown == show) return;

@@ -145,6 +145,9 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   FontHandle m_fontDialog;  // the other controls' font once the DPI has changed
   // The pictures' bitmaps at the window's DPI, in template order.
   std::vector<BitmapHandle> m_pictureBitmaps;
+  // Each indicator's picture, in Indicator order, looked up on first use:
+  // under Wine GetDlgItem asks the server for the dialog's whole child list.
+  std::array<HWND, kIndicatorCount> m_indicatorPictures{};
   // Once, after the first paint: the accessibility runtime starts.
   static constexpr unsigned kAfterFirstPaintTimerId = kTickTimerId + 1;
   AccessibleDescription m_phase;
