@@ -67,12 +67,12 @@ TEST(BrindelDlgStart, OpensIdleWithTheDefaults) {
 TEST(BrindelDlgStart, StatusLineHasItsOwnBoldFontTheRestTheDialogFont) {
   CBrindelDlg dlg;
   const QFont status = dlg.m_staticStatus->font();
-  EXPECT_EQ(status.family(), "Arial");
   EXPECT_EQ(status.pointSize(), 10);
   EXPECT_TRUE(status.bold());
-  // Arial itself or its metric-compatible stand-in.
+  // Arial itself or its metric-compatible stand-in, named as installed.
   const QString resolved = QFontInfo(status).family();
   EXPECT_TRUE(resolved == "Arial" || resolved == "Liberation Sans" || resolved == "Arimo") << resolved.toStdString();
+  EXPECT_EQ(status.family(), resolved);
 
   for (int id : {IDC_RUN, IDC_STOP, IDOK, IDC_PORT}) {
     EXPECT_EQ(dlg.GetDlgItem(id)->font().pointSize(), 8) << id;

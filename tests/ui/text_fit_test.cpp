@@ -25,6 +25,7 @@
 #include <QPainter>
 
 #include "brindel_dlg.h"
+#include "dialog_fonts.h"
 #include "program_board_dlg.h"
 #include "resource_ids.h"
 #include "scripted_job.h"
@@ -273,6 +274,61 @@ TEST(ProgressWindowWords, LongestLinesAndAdviceShowWhole) {
       EXPECT_EQ(drawn.inkOutside, 0) << Outside(drawn, *label);
     }
     EXPECT_LE(progress.width(), progress.screen()->availableGeometry().width());
+  }
+}
+
+// The window's fonts name the face they settle on, so Qt matches them at
+// once, with no fontconfig fallback list; the face, size and every pixel of
+// the window's words must be what the face as the window names it (with its
+// stand-ins) gives, in each font set-up this program runs under.
+TEST(WindowFonts, NameTheFaceTheWindowsFaceSettlesOnAndDrawTheSame) {
+  CBrindelDlg dlg;
+  QStringList words;
+  for (const CreatedControl& control : dlg.Controls().All()) {
+    const std::string_view text = control.source->text;
+    if (!text.empty()) words << QString::fromUtf8(text.data(), qsizetype(text.size()));
+  }
+  for (const char* status : kStatusTexts) words << QString::fromLatin1(status);
+  // Qt's own choice: the face as named, its stand-ins in Qt's substitution table.
+  const auto asNamed = [](const char* face, int points, int weight) {
+    InstallFontSubstitutions();
+    QFont font(QString::fromLatin1(face), points, weight);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+  };
+  const struct {
+    const char* what;
+    QFont font;
+    QFont qtsChoice;
+  } fonts[] = {
+      {"dialog font", DialogFont(QStringLiteral("MS Shell Dlg"), 8), asNamed("MS Shell Dlg", 8, -1)},
+      {"status font", StatusFont(), asNamed(kStatusFontFace, kStatusFontPointSize, QFont::Bold)},
+  };
+  for (const auto& [what, font, qtsChoice] : fonts) {
+    const QFontInfo given(font);
+    const QFontInfo expected(qtsChoice);
+    SCOPED_TRACE(std::string(what) + " " + expected.family().toStdString());
+    EXPECT_EQ(given.family(), expected.family());
+    EXPECT_EQ(given.styleName(), expected.styleName());
+    EXPECT_EQ(given.pixelSize(), expected.pixelSize());
+    EXPECT_EQ(given.bold(), expected.bold());
+    // Named directly whenever the face or a stand-in is installed.
+    const QStringList standIns = QStringList{qtsChoice.family()} + QFont::substitutes(qtsChoice.family());
+    if (standIns.contains(expected.family(), Qt::CaseInsensitive)) {
+      EXPECT_EQ(font.family(), expected.family());
+    }
+    for (const QString& text : words) {
+      const auto draw = [&text](const QFont& with) {
+        QImage image(240, 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(with);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(2, 2, 236, 36), Qt::AlignLeft | Qt::AlignTop, text);
+        return image;
+      };
+      EXPECT_EQ(draw(font), draw(qtsChoice)) << text.toStdString();
+    }
   }
 }
 

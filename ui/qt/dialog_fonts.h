@@ -1,6 +1,6 @@
 // The window's two fonts: the dialog font (8 pt "MS Shell Dlg") and the status
 // line's 10 pt bold "Arial". Where those faces are missing, metric-compatible
-// or plain sans faces stand in through Qt's font substitution table.
+// or plain sans faces stand in: the font names the first of them installed.
 #pragma once
 
 #include <array>

@@ -23,11 +23,12 @@ class DescribedItemDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-DropDownComboBox::DropDownComboBox(QWidget* parent) : QComboBox(parent) {
-  setItemDelegate(new DescribedItemDelegate(this));
-}
+DropDownComboBox::DropDownComboBox(QWidget* parent) : QComboBox(parent) {}
 
 void DropDownComboBox::showPopup() {
+  // Given at the first drop-down: setting it makes the box build its whole
+  // popup (frame, list view, scrollers), which the closed box never draws.
+  if (dynamic_cast<DescribedItemDelegate*>(itemDelegate()) == nullptr) setItemDelegate(new DescribedItemDelegate(this));
   emit droppingDown();
   // Wide enough for the longest line; the popup never gets narrower than the box.
   QAbstractItemView* list = view();

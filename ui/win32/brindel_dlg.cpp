@@ -37,20 +37,39 @@ using platform::Widen;
 
 CBrindelDlg& Dlg(CDialog& dlg) { return static_cast<CBrindelDlg&>(dlg); }
 
-// The window whose keys the message filter looks at, on this thread.
+// The window whose keys the keyboard hook looks at, on this thread.
 thread_local CBrindelDlg* g_keyWindow = nullptr;
+
+// A window key the keyboard hook has taken, posted to the window to be done.
+constexpr UINT kWindowKeyMessage = WM_APP + 1;
 
 bool ShiftDown() { return (::GetKeyState(VK_SHIFT) & 0x8000) != 0; }
 
-// The dialog manager's loop hands every message to this filter first, so the
-// window's keys work whichever control has the focus.
+// A keyboard hook sees each key as it is taken from the queue, before the
+// dialog manager or the control with the focus, so the window's keys work
+// whichever control has the focus. It runs for keys alone: a message filter
+// hook, which would do as well, runs for every message the dialog's loop
+// takes, and under Wine each run is three requests to the server, three
+// times the work of a quiet tick's own system calls.
 LRESULT CALLBACK FilterKeys(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == MSGF_DIALOGBOX && g_keyWindow != nullptr) {
-    const auto* msg = reinterpret_cast<const MSG*>(lParam);
+  constexpr LPARAM kKeyReleased = LPARAM{1} << 31;
+  if (code == HC_ACTION && g_keyWindow != nullptr && (lParam & kKeyReleased) == 0) {
     HWND dlg = g_keyWindow->GetSafeHwnd();
-    if ((msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) &&
-        (msg->hwnd == dlg || ::IsChild(dlg, msg->hwnd)) && g_keyWindow->OnWindowKey(static_cast<UINT>(msg->wParam))) {
-      return TRUE;
+    // The key goes to the focus, or with none to the active window.
+    HWND target = ::GetFocus();
+    if (target == nullptr) target = ::GetActiveWindow();
+    // An open menu takes its own keys.
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    const bool inMenu = ::GetGUIThreadInfo(::GetCurrentThreadId(), &thread) && (thread.flags & GUI_INMENUMODE) != 0;
+    if (target != nullptr && !inMenu && (target == dlg || ::IsChild(dlg, target))) {
+      // Done once the key has left the queue: a menu opened in here would
+      // take this very key from the queue in its own loop, and an F10 closes it.
+      const WindowKey action = g_keyWindow->WindowKeyFor(static_cast<UINT>(wParam));
+      if (action != WindowKey::None) {
+        ::PostMessageW(dlg, kWindowKeyMessage, static_cast<WPARAM>(action), 0);
+        return TRUE;
+      }
     }
   }
   return ::CallNextHookEx(nullptr, code, wParam, lParam);
@@ -69,7 +88,7 @@ std::string ProgramFolder() {
 struct CBrindelDlg::KeyHook {
   explicit KeyHook(CBrindelDlg* window)
       : previous(std::exchange(g_keyWindow, window)),
-        hook(::SetWindowsHookExW(WH_MSGFILTER, &FilterKeys, nullptr, ::GetCurrentThreadId())) {}
+        hook(::SetWindowsHookExW(WH_KEYBOARD, &FilterKeys, nullptr, ::GetCurrentThreadId())) {}
   ~KeyHook() {
     if (hook != nullptr) ::UnhookWindowsHookEx(hook);
     g_keyWindow = previous;
@@ -84,7 +103,12 @@ struct CBrindelDlg::KeyHook {
 const MessageMap CBrindelDlg::kMessageMap{
     &CBDialog::kMessageMap,
     [] {
-      static constexpr std::array<MessageMapEntry, 18> entries = {{
+      static constexpr std::array<MessageMapEntry, 19> entries = {{
+          {kWindowKeyMessage, 0, 0,
+           [](CDialog& dlg, WPARAM wParam, LPARAM) -> HandlerResult {
+             Dlg(dlg).DoWindowKey(static_cast<WindowKey>(wParam));
+             return 0;
+           }},
           {WM_PAINT, 0, 0, [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { return Dlg(dlg).OnPaint(); }},
           {WM_QUERYDRAGICON, 0, 0,
            [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult {
@@ -235,6 +259,12 @@ void CBrindelDlg::TakeStartStep(const StartStep& step) {
 void CBrindelDlg::ClickButton(int controlId) { ::SendMessageW(GetDlgItem(controlId), BM_CLICK, 0, 0); }
 
 bool CBrindelDlg::OnWindowKey(UINT virtualKey) {
+  const WindowKey action = WindowKeyFor(virtualKey);
+  DoWindowKey(action);
+  return action != WindowKey::None;
+}
+
+WindowKey CBrindelDlg::WindowKeyFor(UINT virtualKey) const {
   Key key = Key::Other;
   if (virtualKey == VK_F5) key = Key::F5;
   if (virtualKey == VK_F10) key = Key::F10;
@@ -243,28 +273,31 @@ bool CBrindelDlg::OnWindowKey(UINT virtualKey) {
   const KeyModifiers modifiers{.shift = ShiftDown(),
                                .control = (::GetKeyState(VK_CONTROL) & 0x8000) != 0,
                                .alt = (::GetKeyState(VK_MENU) & 0x8000) != 0};
-  switch (KeyAction(key, modifiers)) {
+  return KeyAction(key, modifiers);
+}
+
+void CBrindelDlg::DoWindowKey(WindowKey action) {
+  switch (action) {
     case WindowKey::Run:
       ClickButton(IDC_RUN);
-      return true;
+      break;
     case WindowKey::Stop:
       ClickButton(IDC_STOP);
-      return true;
+      break;
     case WindowKey::OpenMenu: {
       // Below the control with the focus, as keyboard menus open.
       HWND focus = ::GetFocus();
       RECT place{};
       ::GetWindowRect(focus != nullptr && ::IsChild(m_hWnd, focus) ? focus : m_hWnd, &place);
       OnContextMenu({place.left, place.bottom});
-      return true;
+      break;
     }
     case WindowKey::Timeline:
       OnTimeline();
-      return true;
+      break;
     case WindowKey::None:
       break;
   }
-  return false;
 }
 
 void CBrindelDlg::OnContextMenu(POINT screen) {
@@ -457,7 +490,8 @@ void CBrindelDlg::PushMembersToControls() {
 // A picture already shown or hidden as asked is left alone; its own style
 // bit counts, whoever set it.
 void CBrindelDlg::ShowIndicator(Indicator indicator, bool show) {
-  HWND picture = GetDlgItem(PictureOf(indicator).controlId);
+  HWND& picture = m_indicatorPictures[IndexOf(indicator)];
+  if (picture == nullptr) picture = GetDlgItem(PictureOf(indicator).controlId);
   if (picture == nullptr) return;
   const bool shown = (::GetWindowLongW(picture, GWL_STYLE) & WS_VISIBLE) != 0;
   if (shown == show) return;

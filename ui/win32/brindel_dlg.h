@@ -22,6 +22,7 @@
 #include "shown_on_screen.h"
 #include "target_polling.h"
 #include "timer_resolution.h"
+#include "window_menu.h"
 
 namespace brindel {
 struct StartStep;
@@ -78,6 +79,9 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   [[nodiscard]] const timeline::LessonSession& Lesson() const { return m_lesson; }
   // A key pressed anywhere in the window: true when it was one of the window's own.
   bool OnWindowKey(UINT virtualKey);
+  // What the key does in this window now (the modifiers as they are), and doing it.
+  [[nodiscard]] WindowKey WindowKeyFor(UINT virtualKey) const;
+  void DoWindowKey(WindowKey action);
   // WM_TIMER: the polling rules' tick, or the work put off until the first paint.
   void OnTimerMessage(unsigned timerId);
 
@@ -145,6 +149,9 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   FontHandle m_fontDialog;  // the other controls' font once the DPI has changed
   // The pictures' bitmaps at the window's DPI, in template order.
   std::vector<BitmapHandle> m_pictureBitmaps;
+  // Each indicator's picture, in Indicator order, looked up on first use:
+  // under Wine GetDlgItem asks the server for the dialog's whole child list.
+  std::array<HWND, kIndicatorCount> m_indicatorPictures{};
   // Once, after the first paint: the accessibility runtime starts.
   static constexpr unsigned kAfterFirstPaintTimerId = kTickTimerId + 1;
   AccessibleDescription m_phase;

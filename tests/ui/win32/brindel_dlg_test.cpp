@@ -308,15 +308,20 @@ class CodeLine : public platform::InProcessLine {
   char* m_code;
 };
 
+// The window's port a line that answers every read with the code, as it is then.
+void AnswerWith(DialogUnderTest& dlg, char& code) {
+  dlg.m_comm.SetComLine([&code](platform::OpenFailure*) {
+    return platform::CommHandle::Attach(std::make_unique<CodeLine>(&code));
+  });
+  dlg.m_comm.m_strPort = "Com4";
+}
+
 // Codes that polling brings in reach the words too, not only those the
 // window applies itself.
 TEST(BrindelDlgAccessibility, PolledCodesGiveThePhaseInWords) {
   RunInWindow([](DialogUnderTest& dlg) {
     char code = 0;
-    dlg.m_comm.SetComLine([&code](platform::OpenFailure*) {
-      return platform::CommHandle::Attach(std::make_unique<CodeLine>(&code));
-    });
-    dlg.m_comm.m_strPort = "Com4";
+    AnswerWith(dlg, code);
     dlg.OnRun();
     for (const test::PhaseCase& phase : test::kPhaseCases) {
       code = phase.code;
@@ -339,10 +344,7 @@ LRESULT CALLBACK CountChanges(HWND window, UINT message, WPARAM wParam, LPARAM l
 TEST(BrindelDlgQuietTick, ATickWithNothingNewChangesNoControl) {
   RunInWindow([](DialogUnderTest& dlg) {
     char code = 'E';
-    dlg.m_comm.SetComLine([&code](platform::OpenFailure*) {
-      return platform::CommHandle::Attach(std::make_unique<CodeLine>(&code));
-    });
-    dlg.m_comm.m_strPort = "Com4";
+    AnswerWith(dlg, code);
     dlg.OnRun();
     dlg.OnTimer(kTickTimerId);
     int status = 0;
@@ -362,6 +364,81 @@ TEST(BrindelDlgQuietTick, ATickWithNothingNewChangesNoControl) {
     ::RemoveWindowSubclass(dlg.m_staticStatus, CountChanges, 1);
     ::RemoveWindowSubclass(dlg.m_sliderSpeed, CountChanges, 1);
     for (const IndicatorInfo& indicator : kIndicators) ::RemoveWindowSubclass(dlg.GetDlgItem(indicator.controlId), CountChanges, 1);
+    dlg.OnStop();
+  });
+}
+
+// The clicks a button is sent.
+LRESULT CALLBACK CountClicks(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR counter) {
+  if (message == BM_CLICK) ++*reinterpret_cast<int*>(counter);
+  return ::DefSubclassProc(window, message, wParam, lParam);
+}
+
+// The keys pressed in order and let go in the reverse, as a user's keyboard sends them.
+void PressKeys(std::span<const WORD> keys) {
+  std::vector<INPUT> inputs;
+  const auto key = [&inputs](WORD virtualKey, DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.dwFlags = flags;
+    inputs.push_back(input);
+  };
+  for (const WORD down : keys) key(down, 0);
+  for (auto up = keys.rbegin(); up != keys.rend(); ++up) key(*up, KEYEVENTF_KEYUP);
+  ASSERT_EQ(::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size());
+}
+
+// The dialog's loop for a while: each message first looked at and left (as a
+// loop that peeks does), then taken.
+void TakeMessages(HWND dlg, DWORD forMs) {
+  const ULONGLONG end = ::GetTickCount64() + forMs;
+  while (::GetTickCount64() < end) {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!::IsDialogMessageW(dlg, &msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+      }
+    }
+    ::Sleep(5);
+  }
+}
+
+// Keys from the keyboard, with the focus on a control: one press of F5 is
+// one click of RUN, of Shift+F5 one of STOP, whether the key is looked at
+// before it is taken or let go after; other keys click neither.
+TEST(BrindelDlgKeys, EachPressOfAWindowKeyClicksItsButtonOnce) {
+  RunInWindow([](DialogUnderTest& dlg) {
+    char code = 'E';
+    AnswerWith(dlg, code);
+    ::ShowWindow(dlg.Hwnd(), SW_SHOWNORMAL);
+    ::SetForegroundWindow(dlg.Hwnd());
+    ::SetFocus(dlg.GetDlgItem(IDOK));
+    int runs = 0;
+    int stops = 0;
+    ::SetWindowSubclass(dlg.GetDlgItem(IDC_RUN), CountClicks, 1, reinterpret_cast<DWORD_PTR>(&runs));
+    ::SetWindowSubclass(dlg.GetDlgItem(IDC_STOP), CountClicks, 1, reinterpret_cast<DWORD_PTR>(&stops));
+    const struct {
+      const char* what;
+      std::vector<WORD> keys;
+      int runs;
+      int stops;
+    } presses[] = {
+        {"F5", {VK_F5}, 1, 0},
+        {"Shift+F5", {VK_SHIFT, VK_F5}, 0, 1},
+        {"F6", {VK_F6}, 0, 0},
+        {"Ctrl+F5", {VK_CONTROL, VK_F5}, 0, 0},
+    };
+    for (const auto& press : presses) {
+      runs = stops = 0;
+      PressKeys(press.keys);
+      TakeMessages(dlg.Hwnd(), 300);
+      EXPECT_EQ(runs, press.runs) << press.what;
+      EXPECT_EQ(stops, press.stops) << press.what;
+    }
+    ::RemoveWindowSubclass(dlg.GetDlgItem(IDC_RUN), CountClicks, 1);
+    ::RemoveWindowSubclass(dlg.GetDlgItem(IDC_STOP), CountClicks, 1);
     dlg.OnStop();
   });
 }
