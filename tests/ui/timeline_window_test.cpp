@@ -14,9 +14,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "brindel_dlg.h"
@@ -300,6 +302,77 @@ TEST_F(HandFedWindow, ATickDrawsOnlyWhatIsNewAndLooksAsTheWholeDrawing) {
   // Text drawn at a pixel's offset differs in its smoothing too: 2 % is that;
   // a phase left out or drawn in the wrong place is far more.
   EXPECT_LT(differ, kept.width() * kept.height() / 50) << differ << " pixels differ";
+}
+
+
+// What the window shows, painted tick by tick in parts (the lasting phases'
+// words, the pixels they grew by, the drawing at each step of the range), is
+// what a full repaint of the same state draws, pixel for pixel: following
+// live across steps, through quiet polls and new phases, with cursors set,
+// paused at the live end, scrolled back, and following again.
+TEST(TimelineRepaint, TickByTickTheWindowLooksAsAFullRepaint) {
+  HandClocks clocks;
+  timeline::LessonSession session{clocks.Clocks()};
+  session.Ran(kStatusConnected);
+  Feed(session, clocks, "E50 H30 K10 L70 K30 E50 H30 K10 L70 K30");
+  TimelineWindow window(session);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  TimelineCanvas* canvas = window.Canvas();
+  const QPoint at = canvas->mapTo(&window, QPoint(0, 0));
+  // What the window's own picture holds: the offscreen screen grabs it as painted.
+  const auto shown = [&] {
+    QApplication::processEvents();
+    return window.screen()
+        ->grabWindow(window.winId(), at.x(), at.y(), canvas->width(), canvas->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  const auto repainted = [&] { return canvas->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  const auto liveEnd = [&] { return session.Timeline().LiveEndMs(); };
+
+  struct Stage {
+    const char* what;
+    std::function<void()> before;
+    const char* polls;
+  };
+  const Stage stages[] = {
+      {"following live", [] {}, "E45 H30 K10 L70 K30 E50"},
+      {"quiet polls", [] {}, ".15 E20 H5"},
+      {"with cursors", [&] { canvas->SetCursors(liveEnd() - 20000, liveEnd() - 5000); }, "H25 K10 L30"},
+      {"paused", [&] { window.TogglePause(); }, "L40 K30 E30"},
+      {"scrolled back", [&] { QTest::keyClick(&window, Qt::Key_Left); }, "E20 H30"},
+      {"following again", [&] { window.TogglePause(); }, "K10 L40 K5"},
+      {"a phase begins", [] {}, "L25"},
+      // Its part in view stays as wide; its word gets shorter once the longer no longer fits.
+      {"paused on a phase that goes on", [&] { window.TogglePause(); }, "L80"},
+  };
+  shown();
+  int partial = 0;
+  for (const Stage& stage : stages) {
+    stage.before();
+    shown();
+    int tick = 0;
+    for (const auto& poll : checker::test::PollScript(stage.polls)) {
+      clocks.steady += 100;
+      session.Polled(poll.byte, 50, kStatusResponding);
+      ++tick;
+      const QImage now = shown();
+      partial += canvas->LastPaint().area < canvas->width() * canvas->height() / 4;
+      const QImage whole = repainted();
+      ASSERT_EQ(now.size(), whole.size());
+      int differ = 0;
+      QPoint first;
+      for (int y = 0; y < now.height(); ++y)
+        for (int x = 0; x < now.width(); ++x)
+          if (now.pixel(x, y) != whole.pixel(x, y) && differ++ == 0) first = {x, y};
+      ASSERT_EQ(differ, 0) << stage.what << ", tick " << tick << " at " << liveEnd() << " ms: first at (" << first.x()
+                           << ", " << first.y() << ")";
+    }
+  }
+  EXPECT_TRUE(session.Timeline().Findings().empty()) << "findings repaint it all; here the parts are tested: "
+                                                    << session.Timeline().Findings().front().finding.sentence;
+  EXPECT_GT(partial, 100) << "most ticks repaint a part";
 }
 
 }  // namespace

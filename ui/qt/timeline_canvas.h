@@ -6,8 +6,14 @@
 
 #include <array>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
+#include <QFont>
 #include <QPixmap>
+#include <QRegion>
+#include <QStaticText>
 #include <QWidget>
 
 #include "session_timeline.h"
@@ -34,7 +40,10 @@ class TimelineCanvas : public QWidget {
   // every tick, so that between steps a tick repaints only what still lasts,
   // at the right edge, and not the whole drawing moved by a pixel.
   [[nodiscard]] timeline::ViewRange DrawnRange() const;
-  // After a tick: repaints what it changed.
+  // After a tick: repaints what it changed. Between the steps of the drawn
+  // range that is the lasting phases' words and the pixel or two they grew
+  // by; at a step the drawing beside the head; the head when it shows
+  // something else.
   void Tick();
 
   // What the latest paint drew: following live, the phases, quiet polls and
@@ -89,6 +98,27 @@ class TimelineCanvas : public QWidget {
   [[nodiscard]] timeline::TimelineGeometry HistoryGeometry(const timeline::TimelineGeometry& g) const;
   [[nodiscard]] timeline::ViewRange HistoryRange() const;
 
+  // The font at the drawing's size, kept: a font made anew looks its engine
+  // up again at every paint.
+  const QFont& FontFor(int pixels);
+  // A phase's word written with its baseline at x, y; each word's layout is
+  // kept, since a word recurs with every cycle and laying it out costs more
+  // than drawing it.
+  void DrawLabel(QPainter& painter, int x, int baseline, const std::string& label) const;
+  // True when r lies outside what the widget's paint in progress repaints.
+  [[nodiscard]] bool Culled(const QRect& r) const { return m_cull != nullptr && !m_cull->intersects(r); }
+  // The cells of the phases still lasting and the boxes their words take,
+  // as PaintRuns draws them: what a tick between steps repaints.
+  struct LastingCell {
+    timeline::Row row;
+    timeline::Millis startMs;
+    QRect cell;   // every pixel the cell's drawing touches
+    QRect label;  // the word's box, with room for its glyphs' overhang
+  };
+  [[nodiscard]] std::vector<LastingCell> LastingCells(const timeline::TimelineGeometry& g,
+                                                      timeline::ViewRange range) const;
+  [[nodiscard]] QRegion LastingChange(const timeline::TimelineGeometry& g, timeline::ViewRange range) const;
+
   // The head is a child widget of its own: a tick that changes only the
   // head and the right edge repaints two simple rectangles, not the whole.
   class HeadView;
@@ -139,6 +169,11 @@ class TimelineCanvas : public QWidget {
   };
   std::optional<DrawnHead> m_head;
   HeadView* m_headView = nullptr;
+  QFont m_font;
+  int m_fontPixels = 0;
+  mutable std::unordered_map<std::string, QStaticText> m_labelTexts;
+  mutable int m_labelTextsFor = 0;  // the font's pixel size they are laid out for
+  const QRegion* m_cull = nullptr;  // while the widget itself is painted
   mutable std::array<int, 128> m_advances{};
   mutable int m_advancesFor = 0;  // the font's pixel size they are for
   PaintCounts m_lastPaint;
@@ -150,6 +185,10 @@ class TimelineCanvas : public QWidget {
     QSize size;
     timeline::Millis liveEndMs = 0;
     SignalState head{Lamp::Dark, Pedestrian::Dark};
+    bool following = false;
+    timeline::Millis marksUntilMs = 0;  // status marks from this on were drawn over the picture
+    std::vector<LastingCell> lasting;
+    std::optional<timeline::Millis> quietFromMs;  // the start of a quiet poll still lasting
   };
   Shown m_shown;
 };
