@@ -61,13 +61,7 @@ QRect CellOf(const timeline::DrawnRun& run, const QRect& band) {
 // The pixels a cell's drawing touches: its outline lies on its far edges too.
 QRect Touched(const QRect& cell) { return cell.adjusted(0, 0, 1, 1); }
 
-// A word centred on a cell: where it is written, and a box round it with
-// room for glyphs that reach past their advance.
-struct LabelPlace {
-  int x;
-  int baseline;
-  QRect box;
-};
+// A word centred on a cell.
 LabelPlace PlaceLabel(const QRect& cell, int textWidth, const QFontMetrics& metrics) {
   const int x = cell.x() + (cell.width() - textWidth) / 2;
   const int baseline = cell.y() + (cell.height() + metrics.ascent() - metrics.descent()) / 2;
@@ -193,8 +187,15 @@ void TimelineCanvas::Tick() {
 
 std::vector<TimelineCanvas::LastingCell> TimelineCanvas::LastingCells(const timeline::TimelineGeometry& g,
                                                                       timeline::ViewRange range) const {
-  std::vector<LastingCell> cells;
   const Millis liveEnd = m_timeline.LiveEndMs();
+  // A tick's repaint asks again for what the tick asked.
+  const auto backOf = [this](Row row) {
+    const auto& runs = m_timeline.Runs(row);
+    return runs.empty() ? std::array<Millis, 2>{-1, -1} : std::array<Millis, 2>{runs.back().startMs, runs.back().value};
+  };
+  const LastingKey key{liveEnd, range.startMs, range.endMs, size(), m_fontPixels, backOf(Row::Lamp), backOf(Row::Pedestrian)};
+  if (m_lastingMemo && m_lastingMemo->first == key) return m_lastingMemo->second;
+  std::vector<LastingCell> cells;
   const QFontMetrics metrics(m_font);
   const auto width = [this, &metrics](const std::string& text) { return WordWidth(metrics, text); };
   for (Row row : {Row::Lamp, Row::Pedestrian}) {
@@ -209,6 +210,7 @@ std::vector<TimelineCanvas::LastingCell> TimelineCanvas::LastingCells(const time
       cells.push_back({row, runs.back().startMs, Touched(cell), label});
     }
   }
+  m_lastingMemo.emplace(key, cells);
   return cells;
 }
 
@@ -250,19 +252,29 @@ const QFont& TimelineCanvas::FontFor(int pixels) {
   return m_font;
 }
 
-void TimelineCanvas::DrawLabel(QPainter& painter, int x, int baseline, const std::string& label) const {
-  const QFont& font = painter.font();
-  if (m_labelTextsFor != font.pixelSize() || m_labelTexts.size() >= kKeptLabels) {
-    m_labelTexts.clear();
-    m_labelTextsFor = font.pixelSize();
+void TimelineCanvas::DrawLabel(QPainter& painter, const LabelPlace& place, const QRect& inside,
+                               const std::string& label, const QColor& fill) const {
+  const qreal ratio = painter.device()->devicePixelRatioF();
+  if (m_labelsFor != std::pair(m_fontPixels, ratio) || m_labels.size() >= kKeptLabels) {
+    m_labels.clear();
+    m_labelsFor = {m_fontPixels, ratio};
   }
-  auto [it, added] = m_labelTexts.try_emplace(label);
+  auto [it, added] = m_labels.try_emplace(label + '\t' + fill.name().toStdString());
   if (added) {
-    it->second.setTextFormat(Qt::PlainText);
-    it->second.setText(QString::fromStdString(label));
-    it->second.prepare(QTransform(), font);
+    QPixmap picture(place.box.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(fill);
+    QPainter words(&picture);
+    words.setFont(painter.font());
+    words.setPen(TextOn(fill));
+    words.drawText(QPoint(place.x - place.box.x(), place.baseline - place.box.y()), QString::fromStdString(label));
+    it->second = std::move(picture);
   }
-  painter.drawStaticText(QPointF(x, baseline - QFontMetricsF(font).ascent()), it->second);
+  // Only on the cell's fill: the room round the word may reach past it.
+  const QRect target = place.box & inside;
+  const QPoint from = target.topLeft() - place.box.topLeft();
+  painter.drawPixmap(QRectF(target), it->second,
+                     QRectF(from.x() * ratio, from.y() * ratio, target.width() * ratio, target.height() * ratio));
 }
 
 void TimelineCanvas::mousePressEvent(QMouseEvent* event) {
@@ -435,7 +447,7 @@ void TimelineCanvas::PaintFollowing(QPainter& painter, const timeline::TimelineG
 }
 
 int TimelineCanvas::WordWidth(const QFontMetrics& metrics, const std::string& text) const {
-  const int fontPixels = metrics.height();
+  const int fontPixels = m_fontPixels;  // the font every part of the drawing is in
   if (m_advancesFor != fontPixels) {
     for (std::size_t c = 0; c < m_advances.size(); ++c) m_advances[c] = metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
     m_advancesFor = fontPixels;
@@ -449,20 +461,26 @@ int TimelineCanvas::WordWidth(const QFontMetrics& metrics, const std::string& te
 }
 
 void TimelineCanvas::PaintHead(QPainter& painter, const timeline::Box& box, int fontPixels) {
-  // Drawn again only when it shows something else (the round lamps are smoothed, which costs).
+  // Each thing it shows drawn once for the size (the round lamps are
+  // smoothed, which costs), then only copied.
   const SignalState shown = m_timeline.Shown();
   const QSize size(box.width, box.height);
   const qreal ratio = devicePixelRatioF();
-  if (!m_head || m_head->shown.lamp != shown.lamp || m_head->shown.pedestrian != shown.pedestrian ||
-      m_head->size != size || m_head->fontPixels != fontPixels || m_head->picture.devicePixelRatio() != ratio) {
-    m_head = DrawnHead{QPixmap(size * ratio), shown, size, fontPixels};
-    m_head->picture.setDevicePixelRatio(ratio);
-    m_head->picture.fill(kBackground);
-    QPainter headPainter(&m_head->picture);
+  std::erase_if(m_heads, [&](const DrawnHead& head) {
+    return head.size != size || head.fontPixels != fontPixels || head.picture.devicePixelRatio() != ratio;
+  });
+  auto head = std::find_if(m_heads.begin(), m_heads.end(), [&](const DrawnHead& drawn) {
+    return drawn.shown.lamp == shown.lamp && drawn.shown.pedestrian == shown.pedestrian;
+  });
+  if (head == m_heads.end()) {
+    head = m_heads.insert(m_heads.end(), DrawnHead{QPixmap(size * ratio), shown, size, fontPixels});
+    head->picture.setDevicePixelRatio(ratio);
+    head->picture.fill(kBackground);
+    QPainter headPainter(&head->picture);
     headPainter.setFont(painter.font());
     DrawHead(headPainter, {0, 0, box.width, box.height}, fontPixels);
   }
-  painter.drawPixmap(box.x, box.y, m_head->picture);
+  painter.drawPixmap(box.x, box.y, head->picture);
 }
 
 void TimelineCanvas::DrawHead(QPainter& painter, const timeline::Box& box, int fontPixels) const {
@@ -563,13 +581,18 @@ int TimelineCanvas::PaintRuns(QPainter& painter, Row row, const timeline::Box& b
         run.label.empty() ? std::nullopt : std::optional(PlaceLabel(cell, WordWidth(metrics, run.label), metrics));
     if (Culled(label ? Touched(cell).united(label->box) : Touched(cell))) continue;
     const QColor fill = row == Row::Lamp ? LampColour(run.value) : PedestrianColour(run.value);
-    painter.setPen(QPen(kBackground, 1));
-    painter.setBrush(fill);
-    painter.drawRect(cell);
-    if (label) {
-      painter.setPen(TextOn(fill));
-      DrawLabel(painter, label->x, label->baseline, run.label);
-    }
+    // Its fill framed by a line of the background, as rectangles filled
+    // (stroking the frame costs some twenty times as much), and only where
+    // the widget is repainted (a lasting phase is wide, its change small).
+    const auto fillPart = [&](const QRect& part, const QColor& colour) {
+      if (m_cull == nullptr) painter.fillRect(part, colour);
+      else
+        for (const QRect& piece : *m_cull & part) painter.fillRect(piece, colour);
+    };
+    const QRect inside = cell.adjusted(1, 1, 0, 0);
+    fillPart(Touched(cell), kBackground);
+    fillPart(inside, fill);
+    if (label) DrawLabel(painter, *label, inside, run.label, fill);
     ++drawn;
   }
   return drawn;

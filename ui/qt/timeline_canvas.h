@@ -13,13 +13,20 @@
 #include <QFont>
 #include <QPixmap>
 #include <QRegion>
-#include <QStaticText>
 #include <QWidget>
 
 #include "session_timeline.h"
 #include "timeline_layout.h"
 
 namespace brindel {
+
+// A phase's word on its cell: where it is written (left end and baseline),
+// and a box round it with room for glyphs that reach past their advance.
+struct LabelPlace {
+  int x;
+  int baseline;
+  QRect box;
+};
 
 class TimelineCanvas : public QWidget {
   Q_OBJECT
@@ -101,10 +108,11 @@ class TimelineCanvas : public QWidget {
   // The font at the drawing's size, kept: a font made anew looks its engine
   // up again at every paint.
   const QFont& FontFor(int pixels);
-  // A phase's word written with its baseline at x, y; each word's layout is
-  // kept, since a word recurs with every cycle and laying it out costs more
-  // than drawing it.
-  void DrawLabel(QPainter& painter, int x, int baseline, const std::string& label) const;
+  // A phase's word where place puts it, on its fill, inside its cell: each
+  // word is drawn once into a picture and then copied, since a word recurs
+  // with every cycle and laying text out costs more than the rest of a tick.
+  void DrawLabel(QPainter& painter, const LabelPlace& place, const QRect& inside, const std::string& label,
+                 const QColor& fill) const;
   // True when r lies outside what the widget's paint in progress repaints.
   [[nodiscard]] bool Culled(const QRect& r) const { return m_cull != nullptr && !m_cull->intersects(r); }
   // The cells of the phases still lasting and the boxes their words take,
@@ -160,19 +168,28 @@ class TimelineCanvas : public QWidget {
     WordLines words{};
   };
   std::optional<History> m_history;
-  // The signal head as last drawn, and what it showed.
+  // The signal head as drawn for each thing it has shown, at one size.
   struct DrawnHead {
     QPixmap picture;
     SignalState shown;
     QSize size;
     int fontPixels;
   };
-  std::optional<DrawnHead> m_head;
+  std::vector<DrawnHead> m_heads;
   HeadView* m_headView = nullptr;
   QFont m_font;
   int m_fontPixels = 0;
-  mutable std::unordered_map<std::string, QStaticText> m_labelTexts;
-  mutable int m_labelTextsFor = 0;  // the font's pixel size they are laid out for
+  mutable std::unordered_map<std::string, QPixmap> m_labels;
+  mutable std::pair<int, qreal> m_labelsFor{0, 0};  // the font's pixel size and the pixel ratio they are for
+  // The latest lasting cells and what they were laid out from.
+  struct LastingKey {
+    timeline::Millis liveEndMs, startMs, endMs;
+    QSize size;
+    int fontPixels;
+    std::array<timeline::Millis, 2> lamp, pedestrian;  // the newest phase's start and value
+    bool operator==(const LastingKey&) const = default;
+  };
+  mutable std::optional<std::pair<LastingKey, std::vector<LastingCell>>> m_lastingMemo;
   const QRegion* m_cull = nullptr;  // while the widget itself is painted
   mutable std::array<int, 128> m_advances{};
   mutable int m_advancesFor = 0;  // the font's pixel size they are for
