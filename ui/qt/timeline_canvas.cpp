@@ -182,7 +182,9 @@ void TimelineCanvas::Tick() {
     const int x = std::max(span.left, timeline::TimeToX(*quietFrom, range, span) - 2);
     changed += QRect(x, g.markRow.y, width() - x, g.markRow.height);
   }
-  if (!changed.isEmpty()) update(changed);
+  // As one rectangle: the drawing clipped to a rectangle takes the toolkit's
+  // fast paths, which cost less than the pixels the rectangle adds.
+  if (!changed.isEmpty()) update(changed.boundingRect());
 }
 
 std::vector<TimelineCanvas::LastingCell> TimelineCanvas::LastingCells(const timeline::TimelineGeometry& g,
