@@ -47,7 +47,7 @@
 //                                board with a file" and presses Open
 //   window_probe save-as TITLE PATH  types PATH into the file chooser titled TITLE
 //                                and presses Save
-//   window_probe timeline        prints the timeline window's client size
+//   window_probe timeline        prints the timeline window's client size and its frame on the screen
 //   window_probe timeline-close  closes the timeline window as its title bar's X does
 //   window_probe timeline-button TEXT  clicks the timeline window's button whose label starts with TEXT
 //   window_probe question        prints the text of the box asked before programming
@@ -641,7 +641,10 @@ int PrintTimeline() {
   if (window == nullptr) return 1;
   RECT client{};
   ::GetClientRect(window, &client);
-  std::printf("client=%ldx%ld\n", client.right, client.bottom);
+  RECT frame{};
+  ::GetWindowRect(window, &frame);
+  std::printf("client=%ldx%ld\nframe=%ld,%ld,%ld,%ld\n", client.right, client.bottom, frame.left, frame.top,
+              frame.right - frame.left, frame.bottom - frame.top);
   return 0;
 }
 

@@ -6,7 +6,7 @@ other end and looks at the window through window_probe.exe.
 Usage: window_test.py --exe brindel.exe --probe window_probe.exe --prefix DIR
                       [--case NAME ...] [--screenshot FILE.png] [--scaled-shots DIR]
                       [--list-screenshot FILE.png] [--program-screenshot FILE.png]
-                      [--port-box-shots DIR] [--status-shots DIR]
+                      [--port-box-shots DIR] [--status-shots DIR] [--timeline-screenshot FILE.png]
 Run it with DISPLAY set (xvfb-run -a), on a screen that fits the window at
 200 % (1280 x 1100). Exit status 0 when every case passes.
 """
@@ -1013,7 +1013,8 @@ def case_timeline_png(ctx):
     ctx.window.call("keys", "f7")
     window = wait_for_fields(ctx, "timeline", lambda f: True, what="the timeline window")
     client_width, client_height = (int(v) for v in window["client"].split("x"))
-    poll_for_seconds(ctx, 9)  # the whole cycle at least once
+    # The whole cycle at least once; for the README's picture, a few times.
+    poll_for_seconds(ctx, 30 if ctx.args.timeline_screenshot else 9)
     path = os.path.join(ctx.workdir, "timeline.png")
     ctx.window.call("timeline-button", "Save timeline as PNG")
     save_through_chooser(ctx, "Save timeline as PNG", path, "Save timeline as PNG")
@@ -1023,6 +1024,10 @@ def case_timeline_png(ctx):
     counts = {name: sum(row.count(colour) for row in rows) for name, colour in TIMELINE_FILLS.items()}
     missing = [name for name, count in counts.items() if count < 50]
     check(not missing, "the PNG shows no %s (pixels of each fill: %r)" % (", ".join(missing), counts))
+    if ctx.args.timeline_screenshot:
+        x, y, w, h = (int(v) for v in ctx.window.fields("timeline")["frame"].split(","))
+        subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                        ctx.args.timeline_screenshot], check=True)
     ctx.window.call("timeline-close")
     end = time.monotonic() + 5
     while ctx.wine.run(ctx.args.probe, ["timeline"])[0] == 0:
@@ -1290,6 +1295,7 @@ def main():
     parser.add_argument("--port-box-shots",
                         help="folder for the window with a described port chosen, at 100 and 200 %%")
     parser.add_argument("--program-screenshot", help="the screen while the board is programmed")
+    parser.add_argument("--timeline-screenshot", help="the timeline window after seconds of polling")
     args = parse_with_a_display(parser, "window_test")
     if args is None:
         return 2
