@@ -208,8 +208,10 @@ std::vector<TimelineCanvas::LastingCell> TimelineCanvas::LastingCells(const time
     const std::deque<PhaseRun> last{runs.back()};
     for (const auto& run : timeline::LayOutRow(last, row, range, {box.x, box.width}, width, liveEnd)) {
       const QRect cell = CellOf(run, band);
-      const QRect label = run.label.empty() ? QRect() : PlaceLabel(cell, WordWidth(metrics, run.label), metrics).box;
-      cells.push_back({row, runs.back().startMs, Touched(cell), label});
+      const std::optional<LabelPlace> place =
+          run.label.empty() ? std::nullopt : std::optional(PlaceLabel(cell, WordWidth(metrics, run.label), metrics));
+      cells.push_back({row, runs.back().startMs, Touched(cell), place ? place->box : QRect(), cell, run.value,
+                       run.label, place});
     }
   }
   m_lastingMemo.emplace(key, cells);
@@ -438,8 +440,7 @@ void TimelineCanvas::PaintFollowing(QPainter& painter, const timeline::TimelineG
   const Millis liveEnd = m_timeline.LiveEndMs();
   const Pick lasting{liveEnd, liveEnd, true};
   m_lastPaint.leftEdge = PaintLeftEdge(painter, g, range);
-  m_lastPaint.lasting += PaintRow(painter, Row::Lamp, g.lampRow, range, lasting);
-  m_lastPaint.lasting += PaintRow(painter, Row::Pedestrian, g.pedestrianRow, range, lasting);
+  m_lastPaint.lasting += PaintLasting(painter, g, range);
   m_lastPaint.lasting += PaintQuiet(painter, g, range, lasting);
   WordLines words = m_history->words;
   for (int& end : words.end) end -= from - span.left;  // from the picture's place to the window's
@@ -581,22 +582,34 @@ int TimelineCanvas::PaintRuns(QPainter& painter, Row row, const timeline::Box& b
     // Centred by hand: drawing at a point skips the text layout a rectangle needs.
     const std::optional<LabelPlace> label =
         run.label.empty() ? std::nullopt : std::optional(PlaceLabel(cell, WordWidth(metrics, run.label), metrics));
-    if (Culled(label ? Touched(cell).united(label->box) : Touched(cell))) continue;
-    const QColor fill = row == Row::Lamp ? LampColour(run.value) : PedestrianColour(run.value);
-    // Its fill framed by a line of the background, as rectangles filled
-    // (stroking the frame costs some twenty times as much), and only where
-    // the widget is repainted (a lasting phase is wide, its change small).
-    const auto fillPart = [&](const QRect& part, const QColor& colour) {
-      if (m_cull == nullptr) painter.fillRect(part, colour);
-      else
-        for (const QRect& piece : *m_cull & part) painter.fillRect(piece, colour);
-    };
-    const QRect inside = cell.adjusted(1, 1, 0, 0);
-    fillPart(Touched(cell), kBackground);
-    fillPart(inside, fill);
-    if (label) DrawLabel(painter, *label, inside, run.label, fill);
-    ++drawn;
+    drawn += DrawCell(painter, row, cell, run.value, run.label, label);
   }
+  return drawn;
+}
+
+bool TimelineCanvas::DrawCell(QPainter& painter, Row row, const QRect& cell, int value, const std::string& text,
+                              const std::optional<LabelPlace>& label) const {
+  if (Culled(label ? Touched(cell).united(label->box) : Touched(cell))) return false;
+  const QColor fill = row == Row::Lamp ? LampColour(value) : PedestrianColour(value);
+  // Its fill framed by a line of the background, as rectangles filled
+  // (stroking the frame costs some twenty times as much), and only where
+  // the widget is repainted (a lasting phase is wide, its change small).
+  const auto fillPart = [&](const QRect& part, const QColor& colour) {
+    if (m_cull == nullptr) painter.fillRect(part, colour);
+    else
+      for (const QRect& piece : *m_cull & part) painter.fillRect(piece, colour);
+  };
+  const QRect inside = cell.adjusted(1, 1, 0, 0);
+  fillPart(Touched(cell), kBackground);
+  fillPart(inside, fill);
+  if (label) DrawLabel(painter, *label, inside, text, fill);
+  return true;
+}
+
+int TimelineCanvas::PaintLasting(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range) const {
+  int drawn = 0;
+  for (const LastingCell& lasting : LastingCells(g, range))
+    drawn += DrawCell(painter, lasting.row, lasting.area, lasting.value, lasting.text, lasting.place);
   return drawn;
 }
 

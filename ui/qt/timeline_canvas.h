@@ -122,7 +122,17 @@ class TimelineCanvas : public QWidget {
     timeline::Millis startMs;
     QRect cell;   // every pixel the cell's drawing touches
     QRect label;  // the word's box, with room for its glyphs' overhang
+    // What is drawn: the cell as laid out, the phase's value, its word and where it goes.
+    QRect area;
+    int value;
+    std::string text;
+    std::optional<LabelPlace> place;
   };
+  // One phase's cell and word; false when it lies outside what is repainted.
+  bool DrawCell(QPainter& painter, timeline::Row row, const QRect& cell, int value, const std::string& text,
+                const std::optional<LabelPlace>& label) const;
+  // The lasting phases over the picture, from the cells a tick laid out.
+  int PaintLasting(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range) const;
   [[nodiscard]] std::vector<LastingCell> LastingCells(const timeline::TimelineGeometry& g,
                                                       timeline::ViewRange range) const;
   [[nodiscard]] QRegion LastingChange(const timeline::TimelineGeometry& g, timeline::ViewRange range) const;

@@ -879,6 +879,7 @@ ISO_LOCAL_MS = re.compile(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}([+-]\d\d:\d\d|
 
 def poll_for_seconds(ctx, seconds):
     """RUN on COM5 against the answering board for this long, then STOP; the board's record."""
+    ctx.board.drain()  # what earlier cases left unread: it answers only this program's bytes
     board = AnsweringBoard(ctx.board, SESSION_CYCLE)
     try:
         ctx.select_com5()
