@@ -187,8 +187,8 @@ void TimelineCanvas::Tick() {
   if (!changed.isEmpty()) update(changed.boundingRect());
 }
 
-std::vector<TimelineCanvas::LastingCell> TimelineCanvas::LastingCells(const timeline::TimelineGeometry& g,
-                                                                      timeline::ViewRange range) const {
+const std::vector<TimelineCanvas::LastingCell>& TimelineCanvas::LastingCells(const timeline::TimelineGeometry& g,
+                                                                             timeline::ViewRange range) const {
   const Millis liveEnd = m_timeline.LiveEndMs();
   // A tick's repaint asks again for what the tick asked.
   const auto backOf = [this](Row row) {
@@ -214,13 +214,13 @@ std::vector<TimelineCanvas::LastingCell> TimelineCanvas::LastingCells(const time
                        run.label, place});
     }
   }
-  m_lastingMemo.emplace(key, cells);
-  return cells;
+  m_lastingMemo.emplace(key, std::move(cells));
+  return m_lastingMemo->second;
 }
 
 QRegion TimelineCanvas::LastingChange(const timeline::TimelineGeometry& g, timeline::ViewRange range) const {
   QRegion changed;
-  const std::vector<LastingCell> now = LastingCells(g, range);
+  const std::vector<LastingCell>& now = LastingCells(g, range);
   const auto shownIn = [](const std::vector<LastingCell>& cells, Row row) -> const LastingCell* {
     for (const auto& cell : cells)
       if (cell.row == row) return &cell;

@@ -133,8 +133,9 @@ class TimelineCanvas : public QWidget {
                 const std::optional<LabelPlace>& label) const;
   // The lasting phases over the picture, from the cells a tick laid out.
   int PaintLasting(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range) const;
-  [[nodiscard]] std::vector<LastingCell> LastingCells(const timeline::TimelineGeometry& g,
-                                                      timeline::ViewRange range) const;
+  // Kept until the next call with other inputs.
+  [[nodiscard]] const std::vector<LastingCell>& LastingCells(const timeline::TimelineGeometry& g,
+                                                             timeline::ViewRange range) const;
   [[nodiscard]] QRegion LastingChange(const timeline::TimelineGeometry& g, timeline::ViewRange range) const;
 
   // The head is a child widget of its own: a tick that changes only the
