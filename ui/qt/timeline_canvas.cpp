@@ -210,8 +210,7 @@ const std::vector<TimelineCanvas::LastingCell>& TimelineCanvas::LastingCells(con
       const QRect cell = CellOf(run, band);
       const std::optional<LabelPlace> place =
           run.label.empty() ? std::nullopt : std::optional(PlaceLabel(cell, WordWidth(metrics, run.label), metrics));
-      cells.push_back({row, runs.back().startMs, Touched(cell), place ? place->box : QRect(), cell, run.value,
-                       run.label, place});
+      cells.push_back({row, runs.back().startMs, cell, run.value, run.label, place});
     }
   }
   m_lastingMemo.emplace(key, std::move(cells));
@@ -231,16 +230,18 @@ QRegion TimelineCanvas::LastingChange(const timeline::TimelineGeometry& g, timel
     const LastingCell* is = shownIn(now, row);
     if (was != nullptr && is != nullptr && was->startMs == is->startMs) {
       // The same phase: its word, before and now, and its far edge where it grew.
-      changed += was->label;
-      changed += is->label;
-      const int from = std::min(was->cell.right(), is->cell.right()) - 1;
-      const int to = std::max(was->cell.right(), is->cell.right()) + 1;
-      changed += QRect(from, is->cell.y(), to - from + 1, is->cell.height());
+      for (const LastingCell* cell : {was, is})
+        if (cell->place) changed += cell->place->box;
+      const QRect wasTouched = Touched(was->area);
+      const QRect isTouched = Touched(is->area);
+      const int from = std::min(wasTouched.right(), isTouched.right()) - 1;
+      const int to = std::max(wasTouched.right(), isTouched.right()) + 1;
+      changed += QRect(from, isTouched.y(), to - from + 1, isTouched.height());
     } else {
       // It ended (drawn into the picture with its last word) or a new one began: both cells whole.
       QRect both;
-      if (was != nullptr) both = both.united(was->cell);
-      if (is != nullptr) both = both.united(is->cell);
+      if (was != nullptr) both = both.united(Touched(was->area));
+      if (is != nullptr) both = both.united(Touched(is->area));
       changed += both.adjusted(-2, 0, 2, 0);
     }
   }

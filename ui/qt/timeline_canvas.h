@@ -120,12 +120,9 @@ class TimelineCanvas : public QWidget {
   struct LastingCell {
     timeline::Row row;
     timeline::Millis startMs;
-    QRect cell;   // every pixel the cell's drawing touches
-    QRect label;  // the word's box, with room for its glyphs' overhang
-    // What is drawn: the cell as laid out, the phase's value, its word and where it goes.
-    QRect area;
+    QRect area;  // the cell as laid out (its frame also touches the far edges)
     int value;
-    std::string text;
+    std::string text;  // its word, drawn where place puts it, if it has room
     std::optional<LabelPlace> place;
   };
   // One phase's cell and word; false when it lies outside what is repainted.
