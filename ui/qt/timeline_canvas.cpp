@@ -153,14 +153,19 @@ void TimelineCanvas::Tick() {
   const timeline::Span span = SpanOf(g);
   const bool sameRange = range.startMs == m_shown.range.startMs && range.endMs == m_shown.range.endMs;
   const auto& statuses = m_timeline.Statuses();
-  const bool sameMarks = statuses.size() == m_shown.statuses && m_timeline.Findings().size() == m_shown.findings;
+  const auto& findings = m_timeline.Findings();
+  const bool sameMarks = statuses.size() == m_shown.statuses && findings.size() == m_shown.findings;
   // Findings' frames, and paused the axis' words, reach past the drawing's
-  // left edge: those repaint it all.
-  const bool findingsInView = std::any_of(m_timeline.Findings().begin(), m_timeline.Findings().end(), [&](const auto& f) {
-    return timeline::TimeToX(f.timeMs + f.durationMs, range, span) >= span.left &&
-           timeline::TimeToX(f.timeMs, range, span) <= span.left + span.width;
-  });
-  if (findingsInView || (!sameRange && !following)) {
+  // left edge: those repaint it all, when a finding is in view, was, or
+  // comes or goes.
+  const auto findingIn = [&](timeline::ViewRange shown) {
+    return std::any_of(findings.begin(), findings.end(), [&](const auto& f) {
+      return timeline::TimeToX(f.timeMs + f.durationMs, shown, span) >= span.left &&
+             timeline::TimeToX(f.timeMs, shown, span) <= span.left + span.width;
+    });
+  };
+  if (findings.size() != m_shown.findings || findingIn(range) || findingIn(m_shown.range) ||
+      (!sameRange && !following)) {
     update();
     return;
   }
