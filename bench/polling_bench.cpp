@@ -11,13 +11,16 @@
 // All runs go side by side as separate processes.
 // Last, offscreen, the window with its timeline window open, drawing every tick.
 // Usage: polling_bench [ticks]   (default 2000 per run)
-//        polling_bench worker brindel|floor|lamps|timeline answering|silent ticks
+//        polling_bench worker brindel|floor|lamps|timeline answering|silent ticks [warm-up ticks]
+// BENCH_WARMUP_TICKS (default 20): ticks each run makes before it is measured;
+// 6000 measures the timeline window with ten minutes of history behind it.
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,7 +52,8 @@ using namespace brindel::bench;
 
 namespace {
 
-constexpr int kWarmUpTicks = 20;
+constexpr int kDefaultWarmUpTicks = 20;
+int g_warmUpTicks = kDefaultWarmUpTicks;
 constexpr int kDirtyAfterMs = 10'000;
 
 // Counts the ticks of any repeating 100 ms timer, and measures the process
@@ -69,12 +73,12 @@ class Meter : public QObject {
       auto* timer = qobject_cast<QTimer*>(watched);
       if (timer != nullptr && timer->interval() == kTickPeriodMs && !timer->isSingleShot()) {
         ++count_;
-        if (count_ == kWarmUpTicks) {
+        if (count_ == g_warmUpTicks) {
           cpu0_ = ProcessorTimeMs();
           sched0_ = ScheduledCpuMs();
           wall0_ = MonotonicNs();
           rss0_ = ResidentKb();
-        } else if (count_ == kWarmUpTicks + ticks_) {
+        } else if (count_ == g_warmUpTicks + ticks_) {
           // Measured at the start of this tick: ticks_ whole ticks lie behind.
           const double cpu = ProcessorTimeMs() - cpu0_;
           const double sched = ScheduledCpuMs() - sched0_;
@@ -225,7 +229,7 @@ struct Result {
 };
 
 Result Collect(Child& worker, const std::string& name, int ticks) {
-  const std::string line = worker.ReadLine((ticks / 10 + 120) * 1000);
+  const std::string line = worker.ReadLine(((ticks + g_warmUpTicks) / 10 + 120) * 1000);
   worker.Wait();
   Result r;
   r.what = name;
@@ -268,12 +272,14 @@ int main(int argc, char** argv) {
     const std::string kind = argv[2];
     const bool answering = std::string(argv[3]) == "answering";
     const int ticks = std::atoi(argv[4]);
+    if (argc >= 6) g_warmUpTicks = std::atoi(argv[5]);
     if (kind == "brindel" || kind == "timeline") return WorkerBrindel(answering, ticks, targetProgram, kind == "timeline");
     if (kind == "lamps") return WorkerLamps(answering, ticks, targetProgram);
     return WorkerFloor(answering, ticks, targetProgram);
   }
 
   const int ticks = argc > 1 ? std::atoi(argv[1]) : 2000;
+  if (const char* warmUp = std::getenv("BENCH_WARMUP_TICKS")) g_warmUpTicks = std::max(1, std::atoi(warmUp));
   struct Run {
     std::string name;
     std::unique_ptr<Child> worker;
@@ -282,7 +288,9 @@ int main(int argc, char** argv) {
   std::vector<Run> runs;
   const auto startWorker = [&](const std::string& kind, const char* board, std::vector<std::string> env) {
     Run run{kind + " / " + board, std::make_unique<Child>(), {}};
-    if (!run.worker->Start({"/proc/self/exe", "worker", kind, board, std::to_string(ticks)}, std::move(env))) return false;
+    if (!run.worker->Start({"/proc/self/exe", "worker", kind, board, std::to_string(ticks), std::to_string(g_warmUpTicks)},
+                           std::move(env)))
+      return false;
     runs.push_back(std::move(run));
     return true;
   };
@@ -304,7 +312,7 @@ int main(int argc, char** argv) {
     Run peer{"tkinter peer / answering / X", std::make_unique<Child>(), {}};
     const std::string slave = StartBoard(peer.board, true, targetProgram);
     if (!slave.empty() && peer.worker->Start({"/usr/bin/env", "python3", PEER_SCRIPT, slave, std::to_string(ticks),
-                                              std::to_string(kWarmUpTicks)},
+                                              std::to_string(g_warmUpTicks)},
                                              {"DISPLAY=" + display.Name()})) {
       runs.push_back(std::move(peer));
     }
@@ -316,7 +324,7 @@ int main(int argc, char** argv) {
   const std::size_t timelineAt = runs.size();
   if (!startWorker("timeline", "answering", {"QT_QPA_PLATFORM=offscreen"})) return 1;
   std::fprintf(stderr, "polling_bench: %zu runs of %d ticks side by side, about %d s\n", runs.size(), ticks,
-               ticks / 10 + 5);
+               (ticks + g_warmUpTicks) / 10 + 5);
   std::vector<Result> results;
   for (Run& run : runs) results.push_back(Collect(*run.worker, run.name, ticks));
 
@@ -334,7 +342,7 @@ int main(int argc, char** argv) {
                isBrindel ? Ratio(r, r.schedPerTickMs, floor, floor.schedPerTickMs) : ""});
   }
   std::printf("%d ticks per run after %d warm-up ticks, offscreen, the board in its own process\n\n%s", ticks,
-              kWarmUpTicks, table.Text().c_str());
+              g_warmUpTicks, table.Text().c_str());
   std::printf("\ngoal: under 0.3 ms of processor time per tick, answering and silent: %s\n", goal ? "met" : "NOT met");
 
   {

@@ -3,6 +3,8 @@
 # tables and docs/latency.png. Takes about five minutes, most of it the
 # polling runs (BENCH_TICKS ticks of 100 ms each, four runs side by side).
 #   BENCH_TICKS=2000  ticks per polling run
+#   BENCH_WARMUP_TICKS=20  ticks each polling run makes before it is measured (6000: the timeline
+#                      window with ten minutes of history behind it)
 #   BENCH_CODES=300   codes in the latency run
 #   BENCH_RUNS=20     start-ups of each program
 #   BENCH_PROGRAM_RUNS=5  programmings of a simulated Uno by each tool

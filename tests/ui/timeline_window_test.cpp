@@ -14,9 +14,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "brindel_dlg.h"
@@ -300,6 +302,113 @@ TEST_F(HandFedWindow, ATickDrawsOnlyWhatIsNewAndLooksAsTheWholeDrawing) {
   // Text drawn at a pixel's offset differs in its smoothing too: 2 % is that;
   // a phase left out or drawn in the wrong place is far more.
   EXPECT_LT(differ, kept.width() * kept.height() / 50) << differ << " pixels differ";
+}
+
+
+// A window on a session fed by hand, fed poll by poll through stages; after
+// every poll what the window shows (the offscreen screen grabs the window's
+// own picture, as painted tick by tick) is compared with a full repaint of
+// the same state, pixel for pixel.
+class TickByTick : public ::testing::Test {
+ protected:
+  struct Stage {
+    const char* what;
+    std::function<void()> before;
+    const char* polls;
+  };
+
+  HandClocks clocks;
+  timeline::LessonSession session{clocks.Clocks()};
+  std::unique_ptr<TimelineWindow> window;
+  TimelineCanvas* canvas = nullptr;
+  int partial = 0;  // ticks that repainted less than a quarter of the drawing
+
+  void Open(const std::string& history) {
+    session.Ran(kStatusConnected);
+    Feed(session, clocks, history);
+    window = std::make_unique<TimelineWindow>(session);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    canvas = window->Canvas();
+    Shown();
+  }
+  [[nodiscard]] timeline::Millis LiveEnd() const { return session.Timeline().LiveEndMs(); }
+  QImage Shown() {
+    QApplication::processEvents();
+    const QPoint at = canvas->mapTo(window.get(), QPoint(0, 0));
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), canvas->width(), canvas->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  }
+  void Run(std::initializer_list<Stage> stages) {
+    for (const Stage& stage : stages) {
+      stage.before();
+      Shown();
+      int tick = 0;
+      for (const auto& poll : checker::test::PollScript(stage.polls)) {
+        clocks.steady += 100;
+        session.Polled(poll.byte, 50, kStatusResponding);
+        ++tick;
+        const QImage now = Shown();
+        partial += canvas->LastPaint().area < canvas->width() * canvas->height() / 4;
+        const QImage whole = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(now.size(), whole.size());
+        int differ = 0;
+        QPoint first;
+        for (int y = 0; y < now.height(); ++y)
+          for (int x = 0; x < now.width(); ++x)
+            if (now.pixel(x, y) != whole.pixel(x, y) && differ++ == 0) first = {x, y};
+        ASSERT_EQ(differ, 0) << stage.what << ", tick " << tick << " at " << LiveEnd() << " ms: first at ("
+                             << first.x() << ", " << first.y() << ")";
+      }
+    }
+  }
+};
+
+// Painted in parts (the lasting phases' words, the pixels they grew by, the
+// drawing at each step of the range): following live across steps, through
+// quiet polls and new phases, with cursors set, paused at the live end,
+// scrolled back, following again, and paused on a phase whose word gets
+// shorter as it goes on.
+TEST_F(TickByTick, PaintedInPartsTheWindowLooksAsAFullRepaint) {
+  Open("E50 H30 K10 L70 K30 E50 H30 K10 L70 K30");
+  Run({
+      {"following live", [] {}, "E45 H30 K10 L70 K30 E50"},
+      {"quiet polls", [] {}, ".15 E20 H5"},
+      {"with cursors", [&] { canvas->SetCursors(LiveEnd() - 20000, LiveEnd() - 5000); }, "H25 K10 L30"},
+      {"paused", [&] { window->TogglePause(); }, "L40 K30 E30"},
+      {"scrolled back", [&] { QTest::keyClick(window.get(), Qt::Key_Left); }, "E20 H30"},
+      {"following again", [&] { window->TogglePause(); }, "K10 L40 K5"},
+      {"a phase begins", [] {}, "L25"},
+      // Its part in view stays as wide; its word gets shorter once the longer no longer fits.
+      {"paused on a phase that goes on", [&] { window->TogglePause(); }, "L80"},
+  });
+  EXPECT_TRUE(session.Timeline().Findings().empty()) << "findings repaint it all; here the parts are tested: "
+                                                    << session.Timeline().Findings().front().finding.sentence;
+  EXPECT_GT(partial, 100) << "most ticks repaint a part";
+}
+
+// A finding's frame reaches past the drawing's left edge: while one is in
+// view, when one goes (its rule turned off) and comes back, and when the
+// view leaves it behind, the window still looks as a full repaint.
+TEST_F(TickByTick, AFindingThatComesGoesAndLeavesTheViewLooksAsAFullRepaint) {
+  // Green with walk for 3 s (fault C1): a frame wide enough to lie across the
+  // drawing's left edge for some steps as the view leaves it.
+  Open("E50 F30 H30 K10 L70 K30");
+  ASSERT_EQ(session.Timeline().Findings().size(), 1u);
+  const auto conflictBox = [&] {
+    // The time scale's box, then one per threshold; the conflict's is the first.
+    return window->findChildren<QDoubleSpinBox*>().at(1);
+  };
+  Run({
+      {"a finding in view", [] {}, "E20 H30"},
+      {"its rule off", [&] { conflictBox()->setValue(0); }, "K10 L20"},
+      {"its rule on again", [&] { conflictBox()->setValue(0.3); }, "L50 K30 E50 H30 K10 L70 K30 E50 H30 K10 L70 K30 E50"},
+  });
+  EXPECT_EQ(session.Timeline().Findings().size(), 1u);
+  const auto& conflict = session.Timeline().Findings().front();
+  EXPECT_LT(canvas->PlaceOf(conflict.timeMs + conflict.durationMs), 0) << "the view left it behind";
 }
 
 }  // namespace

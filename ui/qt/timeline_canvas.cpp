@@ -1,7 +1,9 @@
 #include "timeline_canvas.h"
 
+#include <algorithm>
 #include <deque>
 #include <limits>
+#include <utility>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -46,6 +48,31 @@ timeline::Span SpanOf(const timeline::TimelineGeometry& g) { return {g.lampRow.x
 
 const QColor kBackground(0xf4, 0xf4, 0xf4);
 
+// The band a row's phases are drawn in, inside its box.
+QRect BandOf(const timeline::Box& box) {
+  const int gap = std::max(2, box.height / 12);
+  return {box.x, box.y + gap, box.width, box.height - 2 * gap};
+}
+
+QRect CellOf(const timeline::DrawnRun& run, const QRect& band) {
+  return {run.x0, band.y(), run.x1 - run.x0, band.height()};
+}
+
+// The pixels a cell's drawing touches: its outline lies on its far edges too.
+QRect Touched(const QRect& cell) { return cell.adjusted(0, 0, 1, 1); }
+
+// A word centred on a cell.
+LabelPlace PlaceLabel(const QRect& cell, int textWidth, const QFontMetrics& metrics) {
+  const int x = cell.x() + (cell.width() - textWidth) / 2;
+  const int baseline = cell.y() + (cell.height() + metrics.ascent() - metrics.descent()) / 2;
+  const int room = 2 + metrics.height() / 4;
+  return {x, baseline,
+          QRect(x - room, baseline - metrics.ascent() - room, textWidth + 2 * room, metrics.height() + 2 * room)};
+}
+
+// Words kept laid out; a session's words are a few hundred at most.
+constexpr std::size_t kKeptLabels = 2048;
+
 // The items of a list in time order whose end a pick takes: the newest are
 // at the back, so only they are looked at when the pick wants recent ones.
 template <typename Item, typename EndOf>
@@ -68,9 +95,7 @@ class TimelineCanvas::HeadView : public QWidget {
   void paintEvent(QPaintEvent* /*event*/) override {
     QPainter painter(this);
     const auto g = timeline::LayOutTimeline(m_canvas.width(), m_canvas.height());
-    QFont font = painter.font();
-    font.setPixelSize(g.fontPixels);
-    painter.setFont(font);
+    painter.setFont(m_canvas.FontFor(g.fontPixels));
     m_canvas.PaintHead(painter, {0, 0, width(), height()}, g.fontPixels);
   }
 
@@ -115,32 +140,151 @@ timeline::ViewRange TimelineCanvas::DrawnRange() const {
 }
 
 void TimelineCanvas::Tick() {
-  const auto range = DrawnRange();
-  const bool same = m_view.Following() && range.startMs == m_shown.range.startMs &&
-                    range.endMs == m_shown.range.endMs && size() == m_shown.size &&
-                    m_timeline.Statuses().size() == m_shown.statuses && m_timeline.Findings().size() == m_shown.findings;
-  if (!same || !m_history) {
+  const auto g = timeline::LayOutTimeline(width(), height());
+  FontFor(g.fontPixels);
+  const SignalState head = m_timeline.Shown();
+  if (head.lamp != m_shown.head.lamp || head.pedestrian != m_shown.head.pedestrian) m_headView->update();
+  const bool following = m_view.Following();
+  if (size() != m_shown.size || following != m_shown.following || (following && !m_history)) {
     update();
     return;
   }
-  // The same view: only what lasted at the last paint changed (it grew, or
-  // ended and got its final word), from the earliest start of such a phase
-  // or quiet poll (its word is centred on it) to the right edge, and the head.
-  const Millis since = m_shown.liveEndMs;
-  Millis from = since - kTickPeriodMs;
-  const auto earliest = [&](const auto& items) {
-    for (auto it = items.rbegin(); it != items.rend() && it->endMs >= since; ++it) from = std::min(from, it->startMs);
+  const auto range = DrawnRange();
+  const timeline::Span span = SpanOf(g);
+  const bool sameRange = range.startMs == m_shown.range.startMs && range.endMs == m_shown.range.endMs;
+  const auto& statuses = m_timeline.Statuses();
+  const auto& findings = m_timeline.Findings();
+  const bool sameMarks = statuses.size() == m_shown.statuses && findings.size() == m_shown.findings;
+  // Findings' frames, and paused the axis' words, reach past the drawing's
+  // left edge: those repaint it all, when a finding is in view, was, or
+  // comes or goes.
+  const auto findingIn = [&](timeline::ViewRange shown) {
+    return std::any_of(findings.begin(), findings.end(), [&](const auto& f) {
+      return timeline::TimeToX(f.timeMs + f.durationMs, shown, span) >= span.left &&
+             timeline::TimeToX(f.timeMs, shown, span) <= span.left + span.width;
+    });
   };
-  earliest(m_timeline.Runs(Row::Lamp));
-  earliest(m_timeline.Runs(Row::Pedestrian));
-  earliest(m_timeline.Quiet());
-  const auto g = timeline::LayOutTimeline(width(), height());
-  const int x = std::max(g.lampRow.x, timeline::TimeToX(from, range, SpanOf(g)) - 2);
-  // One rectangle: the head only when it shows something else.
-  const SignalState head = m_timeline.Shown();
-  const bool headSame = head.lamp == m_shown.head.lamp && head.pedestrian == m_shown.head.pedestrian;
-  update(QRect(x, 0, width() - x, height()));
-  if (!headSame) m_headView->update();
+  if (findings.size() != m_shown.findings || findingIn(range) || findingIn(m_shown.range) ||
+      (!sameRange && !following)) {
+    update();
+    return;
+  }
+  // A step, a new mark, or marks drawn over the picture that may go into
+  // it: the drawing beside the head, from the pixel a 2 pixel line at its
+  // left edge reaches.
+  const bool marksOver = following && !statuses.empty() && statuses.back().timeMs >= m_shown.marksUntilMs;
+  if (!sameRange || !sameMarks || marksOver) {
+    update(QRect(span.left - 1, 0, width() - span.left + 1, height()));
+    return;
+  }
+  QRegion changed = LastingChange(g, range);
+  // A quiet poll still lasting: from its start to the right edge, in the marks' row.
+  const auto& quiet = m_timeline.Quiet();
+  std::optional<Millis> quietFrom = m_shown.quietFromMs;
+  if (!quiet.empty() && quiet.back().endMs >= m_timeline.LiveEndMs())
+    quietFrom = std::min(quietFrom.value_or(quiet.back().startMs), quiet.back().startMs);
+  if (quietFrom) {
+    const int x = std::max(span.left, timeline::TimeToX(*quietFrom, range, span) - 2);
+    changed += QRect(x, g.markRow.y, width() - x, g.markRow.height);
+  }
+  // As one rectangle: the drawing clipped to a rectangle takes the toolkit's
+  // fast paths, which cost less than the pixels the rectangle adds.
+  if (!changed.isEmpty()) update(changed.boundingRect());
+}
+
+const std::vector<TimelineCanvas::LastingCell>& TimelineCanvas::LastingCells(const timeline::TimelineGeometry& g,
+                                                                             timeline::ViewRange range) const {
+  const Millis liveEnd = m_timeline.LiveEndMs();
+  // A tick's repaint asks again for what the tick asked.
+  const auto backOf = [this](Row row) {
+    const auto& runs = m_timeline.Runs(row);
+    return runs.empty() ? std::array<Millis, 2>{-1, -1} : std::array<Millis, 2>{runs.back().startMs, runs.back().value};
+  };
+  const LastingKey key{liveEnd, range.startMs, range.endMs, size(), m_fontPixels, backOf(Row::Lamp), backOf(Row::Pedestrian)};
+  if (m_lastingMemo && m_lastingMemo->first == key) return m_lastingMemo->second;
+  std::vector<LastingCell> cells;
+  const QFontMetrics metrics(m_font);
+  const auto width = [this, &metrics](const std::string& text) { return WordWidth(metrics, text); };
+  for (Row row : {Row::Lamp, Row::Pedestrian}) {
+    const auto& runs = m_timeline.Runs(row);
+    if (runs.empty() || runs.back().endMs < liveEnd) continue;
+    const timeline::Box& box = row == Row::Lamp ? g.lampRow : g.pedestrianRow;
+    const QRect band = BandOf(box);
+    const std::deque<PhaseRun> last{runs.back()};
+    for (const auto& run : timeline::LayOutRow(last, row, range, {box.x, box.width}, width, liveEnd)) {
+      const QRect cell = CellOf(run, band);
+      const std::optional<LabelPlace> place =
+          run.label.empty() ? std::nullopt : std::optional(PlaceLabel(cell, WordWidth(metrics, run.label), metrics));
+      cells.push_back({row, runs.back().startMs, cell, run.value, run.label, place});
+    }
+  }
+  m_lastingMemo.emplace(key, std::move(cells));
+  return m_lastingMemo->second;
+}
+
+QRegion TimelineCanvas::LastingChange(const timeline::TimelineGeometry& g, timeline::ViewRange range) const {
+  QRegion changed;
+  const std::vector<LastingCell>& now = LastingCells(g, range);
+  const auto shownIn = [](const std::vector<LastingCell>& cells, Row row) -> const LastingCell* {
+    for (const auto& cell : cells)
+      if (cell.row == row) return &cell;
+    return nullptr;
+  };
+  for (Row row : {Row::Lamp, Row::Pedestrian}) {
+    const LastingCell* was = shownIn(m_shown.lasting, row);
+    const LastingCell* is = shownIn(now, row);
+    if (was != nullptr && is != nullptr && was->startMs == is->startMs) {
+      // The same phase: its word, before and now, and its far edge where it grew.
+      for (const LastingCell* cell : {was, is})
+        if (cell->place) changed += cell->place->box;
+      const QRect wasTouched = Touched(was->area);
+      const QRect isTouched = Touched(is->area);
+      const int from = std::min(wasTouched.right(), isTouched.right()) - 1;
+      const int to = std::max(wasTouched.right(), isTouched.right()) + 1;
+      changed += QRect(from, isTouched.y(), to - from + 1, isTouched.height());
+    } else {
+      // It ended (drawn into the picture with its last word) or a new one began: both cells whole.
+      QRect both;
+      if (was != nullptr) both = both.united(Touched(was->area));
+      if (is != nullptr) both = both.united(Touched(is->area));
+      changed += both.adjusted(-2, 0, 2, 0);
+    }
+  }
+  return changed;
+}
+
+const QFont& TimelineCanvas::FontFor(int pixels) {
+  if (m_fontPixels != pixels) {
+    m_font = font();
+    m_font.setPixelSize(pixels);
+    m_fontPixels = pixels;
+  }
+  return m_font;
+}
+
+void TimelineCanvas::DrawLabel(QPainter& painter, const LabelPlace& place, const QRect& inside,
+                               const std::string& label, const QColor& fill) const {
+  const qreal ratio = painter.device()->devicePixelRatioF();
+  if (m_labelsFor != std::pair(m_fontPixels, ratio) || m_labels.size() >= kKeptLabels) {
+    m_labels.clear();
+    m_labelsFor = {m_fontPixels, ratio};
+  }
+  auto [it, added] = m_labels.try_emplace(label + '\t' + fill.name().toStdString());
+  if (added) {
+    QPixmap picture(place.box.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(fill);
+    QPainter words(&picture);
+    words.setFont(painter.font());
+    words.setPen(TextOn(fill));
+    words.drawText(QPoint(place.x - place.box.x(), place.baseline - place.box.y()), QString::fromStdString(label));
+    it->second = std::move(picture);
+  }
+  // Only on the cell's fill: the room round the word may reach past it.
+  const QRect target = place.box & inside;
+  const QPoint from = target.topLeft() - place.box.topLeft();
+  painter.drawPixmap(QRectF(target), it->second,
+                     QRectF(from.x() * ratio, from.y() * ratio, target.width() * ratio, target.height() * ratio));
 }
 
 void TimelineCanvas::mousePressEvent(QMouseEvent* event) {
@@ -180,17 +324,29 @@ void TimelineCanvas::paintEvent(QPaintEvent* event) {
   } else {
     painter.fillRect(rect(), kBackground);
   }
-  QFont font = painter.font();
-  font.setPixelSize(g.fontPixels);
-  painter.setFont(font);
+  painter.setFont(FontFor(g.fontPixels));
   const auto range = DrawnRange();
   m_lastPaint = {};
   for (const QRect& part : event->region()) m_lastPaint.area += part.width() * part.height();
-  m_shown = {range, m_timeline.Statuses().size(), m_timeline.Findings().size(), size(), m_timeline.LiveEndMs(),
-             m_timeline.Shown()};
+  const QRegion region = event->region();
+  m_cull = &region;
   if (m_view.Following()) PaintFollowing(painter, g, range);
   else PaintWhole(painter, g, range);
   PaintCursors(painter, g, range);
+  m_cull = nullptr;
+  const auto& quiet = m_timeline.Quiet();
+  const Millis liveEnd = m_timeline.LiveEndMs();
+  m_shown = {range,
+             m_timeline.Statuses().size(),
+             m_timeline.Findings().size(),
+             size(),
+             liveEnd,
+             m_timeline.Shown(),
+             m_view.Following(),
+             m_history ? m_history->marksUntilMs : 0,
+             LastingCells(g, range),
+             !quiet.empty() && quiet.back().endMs >= liveEnd ? std::optional<Millis>(quiet.back().startMs)
+                                                              : std::nullopt};
 }
 
 void TimelineCanvas::PaintWhole(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range) {
@@ -221,6 +377,8 @@ timeline::TimelineGeometry TimelineCanvas::HistoryGeometry(const timeline::Timel
 }
 
 void TimelineCanvas::BuildHistory(const timeline::TimelineGeometry& g, timeline::ViewRange range) {
+  // The picture is drawn whole, whatever part of the widget is repainted.
+  const QRegion* cull = std::exchange(m_cull, nullptr);
   m_history.emplace();
   m_history->size = size();
   m_history->spanMs = range.endMs - range.startMs;
@@ -235,13 +393,12 @@ void TimelineCanvas::BuildHistory(const timeline::TimelineGeometry& g, timeline:
   m_history->picture.setDevicePixelRatio(ratio);
   m_history->picture.fill(kBackground);
   QPainter painter(&m_history->picture);
-  QFont font = painter.font();
-  font.setPixelSize(g.fontPixels);
-  painter.setFont(font);
+  painter.setFont(FontFor(g.fontPixels));
   PaintBands(painter, inPicture);
   // The axis is the same whatever happens: drawn ahead for the whole picture.
   PaintAxis(painter, inPicture, HistoryRange());
   m_lastPaint.whole = true;
+  m_cull = cull;
 }
 
 void TimelineCanvas::ExtendHistory(const timeline::TimelineGeometry& g) {
@@ -260,16 +417,16 @@ void TimelineCanvas::ExtendHistory(const timeline::TimelineGeometry& g) {
   if (liveEnd <= history.drawnUntilMs && lastingFrom <= history.marksUntilMs) return;
   const auto inPicture = HistoryGeometry(g);
   const auto range = HistoryRange();
+  const QRegion* cull = std::exchange(m_cull, nullptr);
   QPainter painter(&history.picture);
-  QFont font = painter.font();
-  font.setPixelSize(g.fontPixels);
-  painter.setFont(font);
+  painter.setFont(FontFor(g.fontPixels));
   m_lastPaint.endedIntoHistory += PaintRow(painter, Row::Lamp, inPicture.lampRow, range, ended);
   m_lastPaint.endedIntoHistory += PaintRow(painter, Row::Pedestrian, inPicture.pedestrianRow, range, ended);
   m_lastPaint.endedIntoHistory += PaintQuiet(painter, inPicture, range, ended);
   m_lastPaint.endedIntoHistory += PaintStatuses(painter, inPicture, range, marks, history.words);
   history.drawnUntilMs = std::max(history.drawnUntilMs, liveEnd);
   history.marksUntilMs = std::max(history.marksUntilMs, lastingFrom);
+  m_cull = cull;
 }
 
 void TimelineCanvas::PaintFollowing(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range) {
@@ -289,8 +446,7 @@ void TimelineCanvas::PaintFollowing(QPainter& painter, const timeline::TimelineG
   const Millis liveEnd = m_timeline.LiveEndMs();
   const Pick lasting{liveEnd, liveEnd, true};
   m_lastPaint.leftEdge = PaintLeftEdge(painter, g, range);
-  m_lastPaint.lasting += PaintRow(painter, Row::Lamp, g.lampRow, range, lasting);
-  m_lastPaint.lasting += PaintRow(painter, Row::Pedestrian, g.pedestrianRow, range, lasting);
+  m_lastPaint.lasting += PaintLasting(painter, g, range);
   m_lastPaint.lasting += PaintQuiet(painter, g, range, lasting);
   WordLines words = m_history->words;
   for (int& end : words.end) end -= from - span.left;  // from the picture's place to the window's
@@ -300,7 +456,7 @@ void TimelineCanvas::PaintFollowing(QPainter& painter, const timeline::TimelineG
 }
 
 int TimelineCanvas::WordWidth(const QFontMetrics& metrics, const std::string& text) const {
-  const int fontPixels = metrics.height();
+  const int fontPixels = m_fontPixels;  // the font every part of the drawing is in
   if (m_advancesFor != fontPixels) {
     for (std::size_t c = 0; c < m_advances.size(); ++c) m_advances[c] = metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
     m_advancesFor = fontPixels;
@@ -314,20 +470,26 @@ int TimelineCanvas::WordWidth(const QFontMetrics& metrics, const std::string& te
 }
 
 void TimelineCanvas::PaintHead(QPainter& painter, const timeline::Box& box, int fontPixels) {
-  // Drawn again only when it shows something else (the round lamps are smoothed, which costs).
+  // Each thing it shows drawn once for the size (the round lamps are
+  // smoothed, which costs), then only copied.
   const SignalState shown = m_timeline.Shown();
   const QSize size(box.width, box.height);
   const qreal ratio = devicePixelRatioF();
-  if (!m_head || m_head->shown.lamp != shown.lamp || m_head->shown.pedestrian != shown.pedestrian ||
-      m_head->size != size || m_head->fontPixels != fontPixels || m_head->picture.devicePixelRatio() != ratio) {
-    m_head = DrawnHead{QPixmap(size * ratio), shown, size, fontPixels};
-    m_head->picture.setDevicePixelRatio(ratio);
-    m_head->picture.fill(kBackground);
-    QPainter headPainter(&m_head->picture);
+  std::erase_if(m_heads, [&](const DrawnHead& head) {
+    return head.size != size || head.fontPixels != fontPixels || head.picture.devicePixelRatio() != ratio;
+  });
+  auto head = std::find_if(m_heads.begin(), m_heads.end(), [&](const DrawnHead& drawn) {
+    return drawn.shown.lamp == shown.lamp && drawn.shown.pedestrian == shown.pedestrian;
+  });
+  if (head == m_heads.end()) {
+    head = m_heads.insert(m_heads.end(), DrawnHead{QPixmap(size * ratio), shown, size, fontPixels});
+    head->picture.setDevicePixelRatio(ratio);
+    head->picture.fill(kBackground);
+    QPainter headPainter(&head->picture);
     headPainter.setFont(painter.font());
     DrawHead(headPainter, {0, 0, box.width, box.height}, fontPixels);
   }
-  painter.drawPixmap(box.x, box.y, m_head->picture);
+  painter.drawPixmap(box.x, box.y, head->picture);
 }
 
 void TimelineCanvas::DrawHead(QPainter& painter, const timeline::Box& box, int fontPixels) const {
@@ -399,10 +561,7 @@ int TimelineCanvas::PaintLeftEdge(QPainter& painter, const timeline::TimelineGeo
 void TimelineCanvas::PaintBands(QPainter& painter, const timeline::TimelineGeometry& g) const {
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(0xdd, 0xdd, 0xdd));
-  for (const timeline::Box& box : {g.lampRow, g.pedestrianRow}) {
-    const int gap = std::max(2, box.height / 12);
-    painter.drawRect(QRect(box.x, box.y + gap, box.width, box.height - 2 * gap));
-  }
+  for (const timeline::Box& box : {g.lampRow, g.pedestrianRow}) painter.drawRect(BandOf(box));
 }
 
 int TimelineCanvas::PaintRow(QPainter& painter, Row row, const timeline::Box& box, timeline::ViewRange range,
@@ -421,26 +580,42 @@ int TimelineCanvas::PaintRuns(QPainter& painter, Row row, const timeline::Box& b
                               const std::deque<PhaseRun>& runs, bool withLasting) const {
   const QFontMetrics metrics(painter.font());
   const auto width = [this, &metrics](const std::string& text) { return WordWidth(metrics, text); };
-  const int gap = std::max(2, box.height / 12);
-  const QRect band(box.x, box.y + gap, box.width, box.height - 2 * gap);
+  const QRect band = BandOf(box);
   int drawn = 0;
   for (const auto& run : timeline::LayOutRow(runs, row, range, {box.x, box.width}, width, m_timeline.LiveEndMs())) {
     if (run.open && !withLasting) continue;  // drawn over the picture, tick by tick
-    const QColor fill = row == Row::Lamp ? LampColour(run.value) : PedestrianColour(run.value);
-    const QRect cell(run.x0, band.y(), run.x1 - run.x0, band.height());
-    painter.setPen(QPen(kBackground, 1));
-    painter.setBrush(fill);
-    painter.drawRect(cell);
-    if (!run.label.empty()) {
-      painter.setPen(TextOn(fill));
-      // Centred by hand: drawing at a point skips the text layout a rectangle needs.
-      const int textWidth = WordWidth(metrics, run.label);
-      painter.drawText(QPoint(cell.x() + (cell.width() - textWidth) / 2,
-                              cell.y() + (cell.height() + metrics.ascent() - metrics.descent()) / 2),
-                       QString::fromStdString(run.label));
-    }
-    ++drawn;
+    const QRect cell = CellOf(run, band);
+    // Centred by hand: drawing at a point skips the text layout a rectangle needs.
+    const std::optional<LabelPlace> label =
+        run.label.empty() ? std::nullopt : std::optional(PlaceLabel(cell, WordWidth(metrics, run.label), metrics));
+    drawn += DrawCell(painter, row, cell, run.value, run.label, label);
   }
+  return drawn;
+}
+
+bool TimelineCanvas::DrawCell(QPainter& painter, Row row, const QRect& cell, int value, const std::string& text,
+                              const std::optional<LabelPlace>& label) const {
+  if (Culled(label ? Touched(cell).united(label->box) : Touched(cell))) return false;
+  const QColor fill = row == Row::Lamp ? LampColour(value) : PedestrianColour(value);
+  // Its fill framed by a line of the background, as rectangles filled
+  // (stroking the frame costs some twenty times as much), and only where
+  // the widget is repainted (a lasting phase is wide, its change small).
+  const auto fillPart = [&](const QRect& part, const QColor& colour) {
+    if (m_cull == nullptr) painter.fillRect(part, colour);
+    else
+      for (const QRect& piece : *m_cull & part) painter.fillRect(piece, colour);
+  };
+  const QRect inside = cell.adjusted(1, 1, 0, 0);
+  fillPart(Touched(cell), kBackground);
+  fillPart(inside, fill);
+  if (label) DrawLabel(painter, *label, inside, text, fill);
+  return true;
+}
+
+int TimelineCanvas::PaintLasting(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range) const {
+  int drawn = 0;
+  for (const LastingCell& lasting : LastingCells(g, range))
+    drawn += DrawCell(painter, lasting.row, lasting.area, lasting.value, lasting.text, lasting.place);
   return drawn;
 }
 
@@ -458,9 +633,9 @@ int TimelineCanvas::PaintQuiet(QPainter& painter, const timeline::TimelineGeomet
     const int x0 = std::max(span.left, timeline::TimeToX(quiet.startMs, range, span));
     const int x1 = std::min(span.left + span.width, timeline::TimeToX(quiet.endMs, range, span));
     painter.fillRect(QRect(x0, marks.y(), std::max(1, x1 - x0), marks.height() / 4), QColor(0x90, 0x90, 0x90));
-    if (x1 - x0 > painter.fontMetrics().horizontalAdvance(QStringLiteral("no code")) + 4)
-      painter.drawText(QRect(x0, marks.y() + marks.height() / 4, x1 - x0, marks.height() / 3), Qt::AlignCenter,
-                       quiet.bytes ? QStringLiteral("not a code") : QStringLiteral("no code"));
+    const QRect word(x0, marks.y() + marks.height() / 4, x1 - x0, marks.height() / 3);
+    if (x1 - x0 > WordWidth(painter.fontMetrics(), "no code") + 4 && !Culled(word))
+      painter.drawText(word, Qt::AlignCenter, quiet.bytes ? QStringLiteral("not a code") : QStringLiteral("no code"));
     ++drawn;
   }
   return drawn;
@@ -471,14 +646,16 @@ namespace {
 // Words in three lines under the quiet polls: faults, warnings, status
 // changes; a word that would write over the one before on its line is left
 // out (RUN, then "responding" a tick later).
+// Nothing is drawn outside cull (the part of the widget repainted), where given.
 template <typename Lines>
 void WriteWord(QPainter& painter, const timeline::TimelineGeometry& g, Lines& lines, int lineIndex, int x,
-               const QString& word) {
+               const QString& word, const QRegion* cull) {
   const QRect marks = Rect(g.markRow);
   const int line = marks.height() * 4 / 15;
   const int top = marks.y() + marks.height() / 5;
   if (x <= lines.end[lineIndex]) return;
-  painter.drawText(QRect(x + 3, top + lineIndex * line, g.lampRow.width, line), Qt::AlignLeft | Qt::AlignVCenter, word);
+  const QRect box(x + 3, top + lineIndex * line, g.lampRow.width, line);
+  if (cull == nullptr || cull->intersects(box)) painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, word);
   lines.end[lineIndex] = x + 3 + painter.fontMetrics().horizontalAdvance(word) + 6;
 }
 
@@ -497,7 +674,7 @@ int TimelineCanvas::PaintStatuses(QPainter& painter, const timeline::TimelineGeo
     painter.setPen(QPen(QColor(0x20, 0x40, 0x90), 2, Qt::DashLine));
     painter.drawLine(x, g.lampRow.y, x, marks.bottom());
     painter.setPen(QColor(0x20, 0x40, 0x90));
-    WriteWord(painter, g, words, 2, x, QString::fromStdString(timeline::StatusWord(status.text)));
+    WriteWord(painter, g, words, 2, x, QString::fromStdString(timeline::StatusWord(status.text)), m_cull);
     ++drawn;
   }
   return drawn;
@@ -519,7 +696,8 @@ void TimelineCanvas::PaintFindings(QPainter& painter, const timeline::TimelineGe
                            g.pedestrianRow.y + g.pedestrianRow.height - g.lampRow.y - 2));
     WriteWord(painter, g, words, fault ? 0 : 1, std::max(x0, span.left),
               (fault ? QStringLiteral("fault ") : QStringLiteral("warning ")) +
-                  QString::fromUtf8(std::string(checker::RuleOf(finding.finding.rule).code).c_str()));
+                  QString::fromUtf8(std::string(checker::RuleOf(finding.finding.rule).code).c_str()),
+              m_cull);
   }
 }
 
@@ -545,8 +723,8 @@ void TimelineCanvas::PaintCursors(QPainter& painter, const timeline::TimelineGeo
     if (x < span.left || x > span.left + span.width) continue;
     painter.setPen(QPen(Qt::black, 2));
     painter.drawLine(x, g.lampRow.y, x, g.axis.y);
-    painter.drawText(QRect(x + 3, g.lampRow.y, 40, g.fontPixels + 4), Qt::AlignLeft | Qt::AlignTop,
-                     QString::fromLatin1(name));
+    const QRect word(x + 3, g.lampRow.y, 40, g.fontPixels + 4);
+    if (!Culled(word)) painter.drawText(word, Qt::AlignLeft | Qt::AlignTop, QString::fromLatin1(name));
   }
 }
 

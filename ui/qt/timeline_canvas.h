@@ -6,14 +6,27 @@
 
 #include <array>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
+#include <QFont>
 #include <QPixmap>
+#include <QRegion>
 #include <QWidget>
 
 #include "session_timeline.h"
 #include "timeline_layout.h"
 
 namespace brindel {
+
+// A phase's word on its cell: where it is written (left end and baseline),
+// and a box round it with room for glyphs that reach past their advance.
+struct LabelPlace {
+  int x;
+  int baseline;
+  QRect box;
+};
 
 class TimelineCanvas : public QWidget {
   Q_OBJECT
@@ -34,7 +47,10 @@ class TimelineCanvas : public QWidget {
   // every tick, so that between steps a tick repaints only what still lasts,
   // at the right edge, and not the whole drawing moved by a pixel.
   [[nodiscard]] timeline::ViewRange DrawnRange() const;
-  // After a tick: repaints what it changed.
+  // After a tick: repaints what it changed. Between the steps of the drawn
+  // range that is the lasting phases' words and the pixel or two they grew
+  // by; at a step the drawing beside the head; the head when it shows
+  // something else.
   void Tick();
 
   // What the latest paint drew: following live, the phases, quiet polls and
@@ -89,6 +105,36 @@ class TimelineCanvas : public QWidget {
   [[nodiscard]] timeline::TimelineGeometry HistoryGeometry(const timeline::TimelineGeometry& g) const;
   [[nodiscard]] timeline::ViewRange HistoryRange() const;
 
+  // The font at the drawing's size, kept: a font made anew looks its engine
+  // up again at every paint.
+  const QFont& FontFor(int pixels);
+  // A phase's word where place puts it, on its fill, inside its cell: each
+  // word is drawn once into a picture and then copied, since a word recurs
+  // with every cycle and laying text out costs more than the rest of a tick.
+  void DrawLabel(QPainter& painter, const LabelPlace& place, const QRect& inside, const std::string& label,
+                 const QColor& fill) const;
+  // True when r lies outside what the widget's paint in progress repaints.
+  [[nodiscard]] bool Culled(const QRect& r) const { return m_cull != nullptr && !m_cull->intersects(r); }
+  // The cells of the phases still lasting and the boxes their words take,
+  // as PaintRuns draws them: what a tick between steps repaints.
+  struct LastingCell {
+    timeline::Row row;
+    timeline::Millis startMs;
+    QRect area;  // the cell as laid out (its frame also touches the far edges)
+    int value;
+    std::string text;  // its word, drawn where place puts it, if it has room
+    std::optional<LabelPlace> place;
+  };
+  // One phase's cell and word; false when it lies outside what is repainted.
+  bool DrawCell(QPainter& painter, timeline::Row row, const QRect& cell, int value, const std::string& text,
+                const std::optional<LabelPlace>& label) const;
+  // The lasting phases over the picture, from the cells a tick laid out.
+  int PaintLasting(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range) const;
+  // Kept until the next call with other inputs.
+  [[nodiscard]] const std::vector<LastingCell>& LastingCells(const timeline::TimelineGeometry& g,
+                                                             timeline::ViewRange range) const;
+  [[nodiscard]] QRegion LastingChange(const timeline::TimelineGeometry& g, timeline::ViewRange range) const;
+
   // The head is a child widget of its own: a tick that changes only the
   // head and the right edge repaints two simple rectangles, not the whole.
   class HeadView;
@@ -130,15 +176,29 @@ class TimelineCanvas : public QWidget {
     WordLines words{};
   };
   std::optional<History> m_history;
-  // The signal head as last drawn, and what it showed.
+  // The signal head as drawn for each thing it has shown, at one size.
   struct DrawnHead {
     QPixmap picture;
     SignalState shown;
     QSize size;
     int fontPixels;
   };
-  std::optional<DrawnHead> m_head;
+  std::vector<DrawnHead> m_heads;
   HeadView* m_headView = nullptr;
+  QFont m_font;
+  int m_fontPixels = 0;
+  mutable std::unordered_map<std::string, QPixmap> m_labels;
+  mutable std::pair<int, qreal> m_labelsFor{0, 0};  // the font's pixel size and the pixel ratio they are for
+  // The latest lasting cells and what they were laid out from.
+  struct LastingKey {
+    timeline::Millis liveEndMs, startMs, endMs;
+    QSize size;
+    int fontPixels;
+    std::array<timeline::Millis, 2> lamp, pedestrian;  // the newest phase's start and value
+    bool operator==(const LastingKey&) const = default;
+  };
+  mutable std::optional<std::pair<LastingKey, std::vector<LastingCell>>> m_lastingMemo;
+  const QRegion* m_cull = nullptr;  // while the widget itself is painted
   mutable std::array<int, 128> m_advances{};
   mutable int m_advancesFor = 0;  // the font's pixel size they are for
   PaintCounts m_lastPaint;
@@ -150,6 +210,10 @@ class TimelineCanvas : public QWidget {
     QSize size;
     timeline::Millis liveEndMs = 0;
     SignalState head{Lamp::Dark, Pedestrian::Dark};
+    bool following = false;
+    timeline::Millis marksUntilMs = 0;  // status marks from this on were drawn over the picture
+    std::vector<LastingCell> lasting;
+    std::optional<timeline::Millis> quietFromMs;  // the start of a quiet poll still lasting
   };
   Shown m_shown;
 };

@@ -35,7 +35,7 @@
 //                                window) as seen on the screen to a BMP
 //   window_probe names           prints each indicator's accessible name
 //   window_probe rclick          right-clicks the window's picture
-//   window_probe keys NAME       presses f5, shift+f5, shift+f10 or apps on the keyboard
+//   window_probe keys NAME       presses f5, shift+f5, f7, shift+f10 or apps on the keyboard
 //   window_probe menu            prints "open=1" while a context menu is open, and
 //                                "item=<text>" per entry where its items can be read
 //   window_probe menu-pick N     picks the open menu's Nth entry (from 0, separators
@@ -45,6 +45,11 @@
 //   window_probe progress-button presses the progress window's button
 //   window_probe open-file PATH  types PATH into the Open dialog of "Program the
 //                                board with a file" and presses Open
+//   window_probe save-as TITLE PATH  types PATH into the file chooser titled TITLE
+//                                and presses Save
+//   window_probe timeline        prints the timeline window's client size and its frame on the screen
+//   window_probe timeline-close  closes the timeline window as its title bar's X does
+//   window_probe timeline-button TEXT  clicks the timeline window's button whose label starts with TEXT
 //   window_probe question        prints the text of the box asked before programming
 //   window_probe answer ok|cancel  answers it
 //   window_probe about           prints the About box's text, its folder line's text,
@@ -76,6 +81,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialog_template.h"
@@ -476,6 +482,7 @@ int Keys(const std::string& name) {
   std::vector<WORD> keys;
   if (name == "f5") keys = {VK_F5};
   if (name == "shift+f5") keys = {VK_SHIFT, VK_F5};
+  if (name == "f7") keys = {VK_F7};
   if (name == "shift+f10") keys = {VK_SHIFT, VK_F10};
   if (name == "apps") keys = {VK_APPS};
   if (keys.empty()) return 2;
@@ -601,20 +608,71 @@ int PressProgressButton() {
   return 0;
 }
 
-// The system's Open dialog: its file-name box is cmb13 (explorer style) or
-// edt1 (the older style), both in <dlgs.h>.
-int OpenFile(const std::string& path) {
+std::wstring WideFromUtf8(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                                             wide.data(), static_cast<int>(wide.size()))));
+  return wide;
+}
+
+// The system's Open or Save dialog with this title: its file-name box is
+// cmb13 (explorer style) or edt1 (the older style), both in <dlgs.h>.
+int TypeFileName(const std::wstring& title, const std::string& path) {
   constexpr int kFileNameCombo = 0x47C;
   constexpr int kFileNameEdit = 0x480;
-  HWND box = FindDialogWith(L"Program the board with a file", IDOK);
+  HWND box = FindDialogWith(title.c_str(), IDOK);
   if (box == nullptr) return 1;
   const int id = ::GetDlgItem(box, kFileNameCombo) != nullptr ? kFileNameCombo : kFileNameEdit;
-  std::wstring wide(path.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(
-      ::MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(),
-                            static_cast<int>(wide.size()))));
-  if (!::SetDlgItemTextW(box, id, wide.c_str())) return 1;
+  if (!::SetDlgItemTextW(box, id, WideFromUtf8(path).c_str())) return 1;
   ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  return 0;
+}
+
+int OpenFile(const std::string& path) { return TypeFileName(L"Program the board with a file", path); }
+
+// The timeline window: a top-level window of its own class.
+HWND FindTimeline() {
+  HWND window = ::FindWindowW(L"BrindelTimeline", nullptr);
+  return window != nullptr && ::IsWindowVisible(window) ? window : nullptr;
+}
+
+int PrintTimeline() {
+  HWND window = FindTimeline();
+  if (window == nullptr) return 1;
+  RECT client{};
+  ::GetClientRect(window, &client);
+  RECT frame{};
+  ::GetWindowRect(window, &frame);
+  std::printf("client=%ldx%ld\nframe=%ld,%ld,%ld,%ld\n", client.right, client.bottom, frame.left, frame.top,
+              frame.right - frame.left, frame.bottom - frame.top);
+  return 0;
+}
+
+// Its button whose text starts with this (an ASCII start, whatever the code
+// page the command line comes in), clicked; posted, as the chooser it opens
+// would block us.
+int PressTimelineButton(const std::string& text) {
+  HWND window = FindTimeline();
+  if (window == nullptr) return 1;
+  struct Search {
+    std::wstring text;
+    HWND found;
+  } search{WideFromUtf8(text), nullptr};
+  ::EnumChildWindows(
+      window,
+      [](HWND child, LPARAM param) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(param);
+        std::array<wchar_t, 128> label{};
+        ::GetWindowTextW(child, label.data(), static_cast<int>(label.size()));
+        if (std::wstring_view(label.data()).starts_with(s.text)) {
+          s.found = child;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  if (search.found == nullptr) return 1;
+  ::PostMessageW(search.found, BM_CLICK, 0, 0);
   return 0;
 }
 
@@ -813,6 +871,13 @@ int main(int argc, char* argv[]) {
   if (command == "progress") return PrintProgress();
   if (command == "progress-button") return PressProgressButton();
   if (command == "open-file" && argc == 3) return OpenFile(argv[2]);
+  if (command == "save-as" && argc == 4) return TypeFileName(WideFromUtf8(argv[2]), argv[3]);
+  if (command == "timeline") return PrintTimeline();
+  if (command == "timeline-close") {
+    HWND window = FindTimeline();
+    return window != nullptr && ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 1;
+  }
+  if (command == "timeline-button" && argc == 3) return PressTimelineButton(argv[2]);
   if (command == "question") return Question("");
   if (command == "answer" && argc == 3) return Question(argv[2]);
   if (command == "about") return About();

@@ -6,12 +6,15 @@ other end and looks at the window through window_probe.exe.
 Usage: window_test.py --exe brindel.exe --probe window_probe.exe --prefix DIR
                       [--case NAME ...] [--screenshot FILE.png] [--scaled-shots DIR]
                       [--list-screenshot FILE.png] [--program-screenshot FILE.png]
-                      [--port-box-shots DIR] [--status-shots DIR]
+                      [--port-box-shots DIR] [--status-shots DIR] [--timeline-screenshot FILE.png]
 Run it with DISPLAY set (xvfb-run -a), on a screen that fits the window at
 200 % (1280 x 1100). Exit status 0 when every case passes.
 """
 import argparse
+import csv
+import io
 import os
+import re
 import select
 import shutil
 import struct
@@ -19,6 +22,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 import tty
 import zlib
@@ -793,12 +797,12 @@ MENU_RUN, MENU_STOP, MENU_TIMELINE, MENU_SAVE_SESSION, MENU_PROGRAM, MENU_PROGRA
 POLLING = ("Target Connected", "Target NOT responding!", "Target responding!")
 
 
-def wait_for_fields(ctx, command, condition, timeout=10.0, what=None):
+def wait_for_fields(ctx, command, condition, timeout=10.0, what=None, args=()):
     """The probe's fields once condition holds for them; fails naming what was last seen."""
     end = time.monotonic() + timeout
     last = None
     while time.monotonic() < end:
-        status, out, errors = ctx.wine.run_with_errors(ctx.args.probe, [command])
+        status, out, errors = ctx.wine.run_with_errors(ctx.args.probe, [command] + list(args))
         if status == 0:
             last = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
             if condition(last):
@@ -828,6 +832,210 @@ def close_menu(ctx):
     while ctx.wine.run(ctx.args.probe, ["menu"])[0] == 0:
         check(time.monotonic() < end, "the menu stayed open after Esc")
         time.sleep(0.2)
+
+
+class AnsweringBoard:
+    """The board as the firmware behaves: each speed byte the program writes
+    is answered with the next code of a cycle, at once. Keeps the speed bytes
+    it read and the codes it sent, in order."""
+
+    def __init__(self, board, cycle):
+        self.board = board
+        self.cycle = cycle
+        self.sent = []
+        self.speeds = []
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        while not self.stop.is_set():
+            if not select.select([self.board.master], [], [], 0.05)[0]:
+                continue
+            try:
+                data = os.read(self.board.master, 64)
+            except OSError:  # the program has closed the port
+                time.sleep(0.05)
+                continue
+            for speed in data:
+                self.speeds.append(speed)
+                code = self.cycle[len(self.sent) % len(self.cycle)]
+                self.sent.append(code)
+                os.write(self.board.master, code.encode())
+
+    def end(self):
+        self.stop.set()
+        self.thread.join(timeout=5)
+
+
+# A cycle with a conflict in it: green for the vehicles while the pedestrians
+# see walk ('F') for half a second, which the checker calls a fault (rule C1).
+SESSION_CYCLE = "E" * 10 + "F" * 5 + "H" * 30 + "K" * 10 + "L" * 20 + "K" * 10
+LAMP_COLUMN = ("dark", "green", "amber", "red")
+PEDESTRIAN_COLUMN = ("dark", "dont_walk", "walk")
+RECORDING_HEADER = "elapsed_ms,time,byte,code,lamp,pedestrian,status,speed"
+ISO_LOCAL_MS = re.compile(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}([+-]\d\d:\d\d|Z)$")
+
+
+def poll_for_seconds(ctx, seconds):
+    """RUN on COM5 against the answering board for this long, then STOP; the board's record."""
+    ctx.board.drain()  # what earlier cases left unread: it answers only this program's bytes
+    board = AnsweringBoard(ctx.board, SESSION_CYCLE)
+    try:
+        ctx.select_com5()
+        ctx.window.call("click", str(RUN))
+        ctx.window.wait_for(status="Target responding!", timeout=10)
+        time.sleep(seconds)
+        ctx.window.call("click", str(STOP))
+        ctx.window.wait_for(status="Target Stopped!")
+    finally:
+        board.end()
+    return board
+
+
+def save_through_chooser(ctx, title, path, what):
+    """Types path into the file chooser titled title, as a user would, and waits for the file."""
+    wait_for_fields(ctx, "save-as", lambda f: True, what="the chooser %r for %s" % (title, what),
+                    args=[title, "Z:" + path.replace("/", "\\")])
+    end = time.monotonic() + 10
+    while not os.path.exists(path):
+        check(time.monotonic() < end, "%s: nothing saved at %s" % (what, path))
+        time.sleep(0.2)
+    time.sleep(0.5)  # let the writer close it
+
+
+def check_session_rows(text, board):
+    """The CSV's header and rows against what the board sent."""
+    lines = text.split("\n")
+    check(lines[0] == RECORDING_HEADER, "the header reads %r" % lines[0])
+    check(lines[-1] == "", "the file does not end with a line end")
+    rows = list(csv.reader(io.StringIO("\n".join(lines[1:]))))
+    check(len(rows) >= 30, "only %d rows for seconds of polling" % len(rows))
+    short = [row for row in rows if len(row) != 8]
+    check(not short, "a row without its 8 fields: %r" % short[:1])
+    elapsed = [int(row[0]) for row in rows]
+    steps = sorted(b - a for a, b in zip(elapsed, elapsed[1:]))
+    check(steps[0] > 0, "elapsed_ms does not rise at every row: %r" % elapsed[:20])
+    median = steps[len(steps) // 2]
+    check(80 <= median <= 130, "elapsed_ms rises by %d ms a row (median), not about 100" % median)
+    bad_time = next((row[1] for row in rows if not ISO_LOCAL_MS.match(row[1])), None)
+    check(bad_time is None, "a time that is not ISO 8601 local with ms: %r" % bad_time)
+    # Every byte as the board sent it, in its order, two hex digits.
+    read = [row[2] for row in rows if row[2]]
+    check(len(rows) - len(read) <= 1, "%d polls read nothing from a board that always answers" %
+          (len(rows) - len(read)))
+    sent = ["%02X" % ord(code) for code in board.sent[:len(read)]]
+    check([b.upper() for b in read] == sent, "the bytes %r are not those sent %r" % (read[:20], sent[:20]))
+    for row in rows:
+        if not row[2]:
+            continue
+        code = chr(int(row[2], 16))
+        index = ord(code) - ord("A")
+        check(row[3] == code, "byte %s has the code %r" % (row[2], row[3]))
+        check((row[4], row[5]) == (LAMP_COLUMN[index // 3], PEDESTRIAN_COLUMN[index % 3]),
+              "code %s shows %s/%s" % (code, row[4], row[5]))
+        check(row[7] == "50", "the speed sent back reads %r" % row[7])
+    statuses = [row[6] for row in rows]
+    check(set(statuses) <= {"Target Connected", "Target responding!"}, "statuses %r" % sorted(set(statuses)))
+    check(statuses[-1] == "Target responding!" and statuses.count("Target responding!") >= len(rows) - 1,
+          "statuses %r" % statuses[:5])
+    return rows
+
+
+def case_save_session(ctx):
+    """"Save the session..." from the menu: a few seconds against a board
+    that answers every poll, then the file chooser given a path as a user
+    types it; the CSV holds every poll with the bytes the board sent, and
+    brindel.com --check finds the conflict the board showed."""
+    program = ctx.start([])
+    ctx.window.wait()
+    board = poll_for_seconds(ctx, 5)
+    path = os.path.join(ctx.workdir, "lesson one", "session.csv")
+    os.makedirs(os.path.dirname(path))
+    open_menu(ctx, "right click")
+    ctx.window.call("menu-pick", str(MENU_SAVE_SESSION))
+    save_through_chooser(ctx, "Save the session as CSV", path, "Save the session")
+    with open(path, newline="") as saved:
+        text = saved.read()
+    rows = check_session_rows(text, board)
+
+    status, out = ctx.wine.run(os.path.join(os.path.dirname(ctx.args.exe), "brindel.com"),
+                               ["--check", "Z:" + path.replace("/", "\\")])
+    check(status == 1, "brindel.com --check gave %d, not 1 for a fault: %r" % (status, out))
+    lines = out.strip().split("\n")
+    check(any(line.startswith("fault: ") and line.endswith("(rule C1)") for line in lines),
+          "--check names no conflict: %r" % out)
+    check(re.search(r": [1-9]\d* faults?, \d+ warnings? in %d polls over " % len(rows), lines[-1]) is not None,
+          "--check's summary reads %r (%d rows saved)" % (lines[-1], len(rows)))
+    ctx.window.call("key", "esc")
+    check(wait_exit(program) == 0, "Esc did not end the program with status 0")
+
+
+def read_png(path):
+    """Width, height and rows of RGB ints of an 8-bit RGB PNG with unfiltered rows, its chunks' CRCs checked."""
+    with open(path, "rb") as png:
+        data = png.read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "%s is no PNG" % path)
+    offset, idat, header = 8, b"", None
+    while offset < len(data):
+        length, = struct.unpack_from(">I", data, offset)
+        kind = data[offset + 4:offset + 8]
+        body = data[offset + 8:offset + 8 + length]
+        crc, = struct.unpack_from(">I", data, offset + 8 + length)
+        check(zlib.crc32(kind + body) & 0xFFFFFFFF == crc, "the PNG's %r chunk has a bad CRC" % kind)
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        offset += 12 + length
+    width, height, depth, colour = header[:4]
+    check((depth, colour) == (8, 2), "the PNG is not 8-bit RGB: %r" % (header,))
+    raw = zlib.decompress(idat)
+    stride = 1 + 3 * width
+    check(len(raw) == stride * height, "the PNG's data is %d bytes for %dx%d" % (len(raw), width, height))
+    rows = []
+    for y in range(height):
+        line = raw[y * stride:(y + 1) * stride]
+        check(line[0] == 0, "row %d is filtered" % y)
+        rows.append([(line[1 + 3 * x] << 16) | (line[2 + 3 * x] << 8) | line[3 + 3 * x] for x in range(width)])
+    return width, height, rows
+
+
+# The phases' fills in the timeline's drawing.
+TIMELINE_FILLS = {"green": 0x1FA33A, "amber": 0xF2A900, "red": 0xD1241C, "walk": 0xE8F4FF, "dont_walk": 0xE06A1C}
+
+
+def case_timeline_png(ctx):
+    """The timeline window (F7) after seconds of polling: "Save timeline as
+    PNG..." through its chooser writes a PNG of the drawing, as wide and
+    high as the window holds it, with every phase the board showed in it."""
+    program = ctx.start([])
+    ctx.window.wait()
+    ctx.window.call("keys", "f7")
+    window = wait_for_fields(ctx, "timeline", lambda f: True, what="the timeline window")
+    client_width, client_height = (int(v) for v in window["client"].split("x"))
+    # The whole cycle at least once; for the README's picture, a few times.
+    poll_for_seconds(ctx, 30 if ctx.args.timeline_screenshot else 9)
+    path = os.path.join(ctx.workdir, "timeline.png")
+    ctx.window.call("timeline-button", "Save timeline as PNG")
+    save_through_chooser(ctx, "Save timeline as PNG", path, "Save timeline as PNG")
+    width, height, rows = read_png(path)
+    check(client_width // 2 < width <= client_width and client_height // 3 < height <= client_height,
+          "a %dx%d PNG from a %dx%d window" % (width, height, client_width, client_height))
+    counts = {name: sum(row.count(colour) for row in rows) for name, colour in TIMELINE_FILLS.items()}
+    missing = [name for name, count in counts.items() if count < 50]
+    check(not missing, "the PNG shows no %s (pixels of each fill: %r)" % (", ".join(missing), counts))
+    if ctx.args.timeline_screenshot:
+        x, y, w, h = (int(v) for v in ctx.window.fields("timeline")["frame"].split(","))
+        subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                        ctx.args.timeline_screenshot], check=True)
+    ctx.window.call("timeline-close")
+    end = time.monotonic() + 5
+    while ctx.wine.run(ctx.args.probe, ["timeline"])[0] == 0:
+        check(time.monotonic() < end, "the timeline window stayed open")
+        time.sleep(0.2)
+    ctx.window.call("key", "esc")
+    check(wait_exit(program) == 0, "Esc did not end the program with status 0")
 
 
 def case_menu_and_keys(ctx):
@@ -1017,6 +1225,8 @@ CASES = {
     "scaled": case_scaled,
     "status_line": case_status_line,
     "menu_and_keys": case_menu_and_keys,
+    "save_session": case_save_session,
+    "timeline_png": case_timeline_png,
     "about_long_folder": case_about_long_folder,
     "console_companion": case_console_companion,
     "program_board": case_program_board,
@@ -1086,6 +1296,7 @@ def main():
     parser.add_argument("--port-box-shots",
                         help="folder for the window with a described port chosen, at 100 and 200 %%")
     parser.add_argument("--program-screenshot", help="the screen while the board is programmed")
+    parser.add_argument("--timeline-screenshot", help="the timeline window after seconds of polling")
     args = parse_with_a_display(parser, "window_test")
     if args is None:
         return 2
