@@ -8,7 +8,7 @@ firmware that loops sending nothing is said in the panel's words within its
 on the simulated board" opens the file chooser and runs the file chosen.
 
 Usage: simulate_wine_test.py --exe brindel.exe --probe window_probe.exe --prefix DIR
-                             --case firmware|hang|menu --hex FILE.hex [--shot FILE.bmp]
+                             --case firmware|hang|menu --hex FILE.hex [--shot FILE.png]
 Run it with DISPLAY set (xvfb-run -a). Exit status 0 when it passes.
 """
 import os
@@ -92,9 +92,9 @@ def case_firmware(args, wine, workdir):
     panel_frame = [int(v) for v in panel["frame"].split(",")]
     win.check(panel_frame[0] >= frame[0] + frame[2], "the panel is not beside the window: %r %r" % (frame, panel_frame))
     shown, chip = follow(args, window)
-    if args.shot:
-        window.call("capture", args.shot, "frame")
-        window.call("capture-chip", args.shot.replace(".bmp", "-chip.bmp"))
+    if args.shot and shutil.which("import"):
+        # The whole screen, both windows, from the X server (ImageMagick's import).
+        subprocess.run(["import", "-window", "root", args.shot], env=wine.env, check=False)
     panel = chip_panel(window)
     win.check(panel.get("warning") == "", "the panel warns of a firmware that answers: %r" % panel.get("warning"))
     window.call("click", str(win.STOP))
@@ -126,8 +126,8 @@ def case_hang(args, wine, workdir):
     waited = time.monotonic() - started
     win.check(warning.startswith("The simulated chip has sent nothing for "), "panel's words: %r" % warning)
     win.check(waited >= SILENCE_S - 1, "the silence was told after %.1f s" % waited)
-    status = window.state()[0]
-    win.check(status == "Target NOT responding!", "status %r" % status)
+    # The status line gives up after its 50 ticks without an answer, about as soon.
+    window.wait_for(status="Target NOT responding!", timeout=5)
     window.call("click", str(win.STOP))
     window.wait_for(status="Target Stopped!")
     win.check(chip_panel(window).get("warning", "x") == "", "the silence is still told after STOP")

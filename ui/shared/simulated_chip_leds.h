@@ -24,9 +24,11 @@ inline constexpr std::array<LedRow, 5> kLedRows{{
 }};
 inline constexpr std::uint32_t kDarkLedColour = 0x606060;
 
-// "● D8 red: lit"
-inline std::string LedRowText(const LedRow& row, bool lit) {
-  return std::string("\u25CF ") + row.pin + " " + row.name + ": " + (lit ? "lit" : "dark");
+// "D8 red: lit", beside a dot the window draws in the row's colour.
+inline std::string LedRowWords(const LedRow& row, bool lit) {
+  return std::string(row.pin) + " " + row.name + ": " + (lit ? "lit" : "dark");
 }
+// "● D8 red: lit", where the dot is a character of the text.
+inline std::string LedRowText(const LedRow& row, bool lit) { return "\u25CF " + LedRowWords(row, lit); }
 
 }  // namespace brindel

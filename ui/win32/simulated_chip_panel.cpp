@@ -45,7 +45,7 @@ CSimulatedChipPanel::CSimulatedChipPanel(std::unique_ptr<SimulatedChip> chip, st
                              nullptr, instance, nullptr);
   };
   m_file = label("ATmega328P running " + programmer::FileName(m_chip->Firmware()));
-  for (std::size_t i = 0; i < m_leds.size(); ++i) m_leds[i] = label(LedRowText(kLedRows[i], false));
+  for (std::size_t i = 0; i < m_leds.size(); ++i) m_leds[i] = label(LedRowWords(kLedRows[i], false));
   m_warning = label("");
   LayOut(m_main != nullptr ? WindowDpi(m_main) : kDefaultDpi);
   ::SetTimer(m_hWnd, kLookTimerId, kLookEveryMs, nullptr);
@@ -101,7 +101,7 @@ void CSimulatedChipPanel::Refresh() {
   const SimulatedChip::Leds& lit = m_chip->LedsLit();
   for (std::size_t i = 0; i < m_leds.size(); ++i) {
     if (lit[i] == m_lit[i]) continue;
-    ::SetWindowTextW(m_leds[i], Widen(LedRowText(kLedRows[i], lit[i])).c_str());
+    ::SetWindowTextW(m_leds[i], Widen(LedRowWords(kLedRows[i], lit[i])).c_str());
   }
   if (lit != m_lit) {
     m_lit = lit;
@@ -118,7 +118,7 @@ void CSimulatedChipPanel::Refresh() {
 
 std::array<std::string, 5> CSimulatedChipPanel::LedTexts() const {
   std::array<std::string, 5> texts;
-  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = LedRowText(kLedRows[i], m_lit[i]);
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = LedRowWords(kLedRows[i], m_lit[i]);
   return texts;
 }
 

@@ -31,7 +31,7 @@ class CSimulatedChipPanel {
   void Refresh();
   // What the panel says of the chip now ("" when all is well).
   [[nodiscard]] const std::string& Warning() const { return m_warningText; }
-  // The LED rows' texts, red to don't walk: "● D8 red: lit".
+  // The LED rows' words, red to don't walk: "D8 red: lit".
   [[nodiscard]] std::array<std::string, 5> LedTexts() const;
 
  private:

@@ -438,8 +438,8 @@ TEST(BrindelDlgMenu, TryingAFirmwareOnTheSimulatedBoardShowsItsChipBesideTheWind
     std::array<wchar_t, 256> caption{};
     ::GetWindowTextW(dlg.Hwnd(), caption.data(), static_cast<int>(caption.size()));
     EXPECT_EQ(std::wstring(caption.data()), L"Brindel \u2014 simulated ATmega328P running brindel-menu-loop.hex");
-    const std::array<std::string, 5> dark = {"\u25CF D8 red: dark", "\u25CF D9 amber: dark", "\u25CF D10 green: dark",
-                                             "\u25CF D11 walk: dark", "\u25CF D12 don't walk: dark"};
+    const std::array<std::string, 5> dark = {"D8 red: dark", "D9 amber: dark", "D10 green: dark", "D11 walk: dark",
+                                             "D12 don't walk: dark"};
     EXPECT_EQ(dlg.SimulatedChipPanel()->LedTexts(), dark);
     EXPECT_EQ(dlg.SimulatedChipPanel()->Warning(), "") << "silence is told only while polling";
     // Beside the window, not over it.

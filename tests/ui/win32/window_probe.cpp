@@ -864,10 +864,6 @@ int main(int argc, char* argv[]) {
   if (command == "answer" && argc == 3) return Question(argv[2]);
   if (command == "about") return About();
   if (command == "chip") return PrintChipPanel();
-  if (command == "capture-chip" && argc == 3) {
-    HWND panel = FindChipPanel();
-    return panel != nullptr ? Capture(panel, argv[2], true) : 1;
-  }
   HWND dlg = command == "wait" ? WaitForBrindel() : FindBrindel();
   if (dlg == nullptr) {
     std::fprintf(stderr, "window_probe: no Brindel window\n");
