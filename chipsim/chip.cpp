@@ -1,10 +1,10 @@
 #include "chip.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 
 #include <avr_extint.h>
 

@@ -27,6 +27,7 @@ struct FirmwareImage {
   }
 };
 
+using programmer::kFlashBytes;
 // The boot section is at most 4 KiB, at the top of the 32 KiB flash.
 constexpr std::uint32_t kLargestBootSection = 0x1000;
 
@@ -44,7 +45,7 @@ AvrPtr LoadChip(const std::string& firmwarePath, const std::string& bootloaderPa
   if (!bootloaderPath.empty()) {
     boot = ReadIntelHexFile(bootloaderPath, error);
     if (!boot) return {};
-    if (boot->blocks.empty() || boot->Start() < programmer::kFlashBytes - kLargestBootSection || boot->Start() >= programmer::kFlashBytes) {
+    if (boot->blocks.empty() || boot->Start() < kFlashBytes - kLargestBootSection || boot->Start() >= kFlashBytes) {
       *error = bootloaderPath + " is no bootloader: it does not lie in the top 4 KiB of the flash";
       return {};
     }
@@ -62,7 +63,7 @@ AvrPtr LoadChip(const std::string& firmwarePath, const std::string& bootloaderPa
       *error = firmwarePath + " is not an AVR ELF file";
       return {};
     }
-    if (firmware.image.flashbase + firmware.image.flashsize > programmer::kFlashBytes) {
+    if (firmware.image.flashbase + firmware.image.flashsize > kFlashBytes) {
       *error = firmwarePath + " does not fit the 32 KiB flash";
       return {};
     }

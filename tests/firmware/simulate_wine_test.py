@@ -4,11 +4,12 @@ simulated chip inside the program, which the window polls as a board. The
 caption names the file, the chip's panel beside the window shows its LEDs,
 and the lamps go through the chip's LED states in the chip's order. A
 firmware that loops sending nothing is said in the panel's words within its
-5 s while the window answers and STOP still stops. The menu's "Try a firmware
+5 s, and one that stops the chip at once, while the window answers and STOP
+still stops. The menu's "Try a firmware
 on the simulated board" opens the file chooser and runs the file chosen.
 
 Usage: simulate_wine_test.py --exe brindel.exe --probe window_probe.exe --prefix DIR
-                             --case firmware|hang|menu --hex FILE.hex [--shot FILE.png]
+                             --case firmware|hang|stops|menu|dpi --hex FILE.hex [--shot FILE.png]
 Run it with DISPLAY set (xvfb-run -a). Exit status 0 when it passes.
 """
 import os
@@ -63,6 +64,18 @@ def chip_panel(window):
     return fields
 
 
+def check_beside(window, when):
+    """The panel's frame once it lies right of the window's, at its top."""
+    end = time.monotonic() + 3
+    while True:
+        frame = [int(v) for v in window.wait()["frame"].split(",")]
+        panel = [int(v) for v in chip_panel(window)["frame"].split(",")]
+        if panel[0] >= frame[0] + frame[2] and panel[1] == frame[1]:
+            return panel
+        win.check(time.monotonic() < end, "%s the panel is not beside the window: %r %r" % (when, frame, panel))
+        time.sleep(0.2)
+
+
 def follow(args, window):
     """RUN, then the lamps and the chip's LEDs as the probe watched them."""
     window.call("slider", str(SLIDER))
@@ -88,9 +101,7 @@ def case_firmware(args, wine, workdir):
     window, program = start(args, wine, args.hex, workdir)
     panel = chip_panel(window)
     win.check(panel.get("file") == "ATmega328P running %s" % os.path.basename(args.hex), "panel %r" % panel)
-    frame = [int(v) for v in window.wait()["frame"].split(",")]
-    panel_frame = [int(v) for v in panel["frame"].split(",")]
-    win.check(panel_frame[0] >= frame[0] + frame[2], "the panel is not beside the window: %r %r" % (frame, panel_frame))
+    check_beside(window, "at the start")
     shown, chip = follow(args, window)
     if args.shot and shutil.which("import"):
         # The whole screen, both windows, from the X server (ImageMagick's import).
@@ -110,20 +121,23 @@ def case_firmware(args, wine, workdir):
         win.check(at < len(chip), "the window's state %d %r is not one the chip lit next" % (i, sorted(lamps)))
 
 
+def told_in_panel(window, within):
+    """The panel's words once it has some, and how long after now they came."""
+    started = time.monotonic()
+    warning = ""
+    while time.monotonic() < started + within and not warning:
+        warning = chip_panel(window).get("warning", "")
+        if not warning:
+            time.sleep(0.3)
+    return warning, time.monotonic() - started
+
+
 def case_hang(args, wine, workdir):
     """A firmware that loops sending nothing: the panel says so within its
     5 s, the status line gives up, the window answers and STOP stops."""
     window, program = start(args, wine, args.hex, workdir)
     window.call("click", str(win.RUN))
-    started = time.monotonic()
-    end = started + SILENCE_S + 10
-    warning = ""
-    while time.monotonic() < end:
-        warning = chip_panel(window).get("warning", "")
-        if warning:
-            break
-        time.sleep(0.3)
-    waited = time.monotonic() - started
+    warning, waited = told_in_panel(window, SILENCE_S + 10)
     win.check(warning.startswith("The simulated chip has sent nothing for "), "panel's words: %r" % warning)
     win.check(waited >= SILENCE_S - 1, "the silence was told after %.1f s" % waited)
     # The status line gives up after its 50 ticks without an answer, about as soon.
@@ -131,6 +145,21 @@ def case_hang(args, wine, workdir):
     window.call("click", str(win.STOP))
     window.wait_for(status="Target Stopped!")
     win.check(chip_panel(window).get("warning", "x") == "", "the silence is still told after STOP")
+    window.call("key", "esc")
+    win.check(win.wait_exit(program) == 0, "the window did not end with status 0")
+    print("told after %.1f s: %s" % (waited, warning))
+
+
+def case_stops(args, wine, workdir):
+    """A firmware that stops the chip (interrupts off, then sleep): the panel
+    says so at once, with or without polling, and STOP stops."""
+    window, program = start(args, wine, args.hex, workdir)
+    window.call("click", str(win.RUN))
+    warning, waited = told_in_panel(window, SILENCE_S)
+    win.check(warning == "The simulated chip has stopped: the firmware stopped.", "panel's words: %r" % warning)
+    window.call("click", str(win.STOP))
+    window.wait_for(status="Target Stopped!")
+    win.check(chip_panel(window).get("warning") == warning, "the stop is no longer told after STOP")
     window.call("key", "esc")
     win.check(win.wait_exit(program) == 0, "the window did not end with status 0")
     print("told after %.1f s: %s" % (waited, warning))
@@ -167,7 +196,25 @@ def case_menu(args, wine, workdir):
     win.check(win.wait_exit(program) == 0, "the window did not end with status 0")
 
 
-CASES = {"firmware": case_firmware, "hang": case_hang, "menu": case_menu}
+def case_dpi(args, wine, workdir):
+    """At 150 % the chip's panel is laid out half as large again, and stays
+    beside the window."""
+    widths = {}
+    try:
+        for dpi in (96, 144):
+            wine.set_dpi(dpi)
+            window, program = start(args, wine, args.hex, workdir)
+            widths[dpi] = check_beside(window, "at %d DPI" % dpi)[2]
+            window.call("key", "esc")
+            win.check(win.wait_exit(program) == 0, "the window did not end with status 0")
+    finally:
+        wine.set_dpi(96)
+    ratio = widths[144] / widths[96]
+    print("panel widths %r" % widths)
+    win.check(1.35 <= ratio <= 1.65, "the panel at 144 DPI is %.2f times as wide as at 96" % ratio)
+
+
+CASES = {"firmware": case_firmware, "hang": case_hang, "stops": case_stops, "menu": case_menu, "dpi": case_dpi}
 
 
 def main():

@@ -43,7 +43,7 @@ void SimulatedChip::Poll() {
   m_sent = m_chip->BytesSent();
   m_lastSent = m_chip->LastSent();
   if (!m_ended) {
-    if (const std::optional<std::string> ended = m_chip->Ended()) m_ended = "the simulated chip stopped: " + *ended;
+    m_ended = m_chip->Ended();  // "the firmware crashed"
   }
 }
 

@@ -85,7 +85,7 @@ struct CBrindelDlg::KeyHook {
 const MessageMap CBrindelDlg::kMessageMap{
     &CBDialog::kMessageMap,
     [] {
-      static constexpr std::array<MessageMapEntry, 19> entries = {{
+      static constexpr std::array<MessageMapEntry, 20> entries = {{
           {WM_PAINT, 0, 0, [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { return Dlg(dlg).OnPaint(); }},
           {WM_QUERYDRAGICON, 0, 0,
            [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult {
@@ -108,6 +108,12 @@ const MessageMap CBrindelDlg::kMessageMap{
              return TRUE;
            }},
           {WM_DESTROY, 0, 0, [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnDestroy(); return kDefault; }},
+          // The simulated chip's panel stays beside the window wherever it goes.
+          {WM_WINDOWPOSCHANGED, 0, 0,
+           [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult {
+             if (CSimulatedChipPanel* panel = Dlg(dlg).SimulatedChipPanel()) panel->PlaceBesideMain();
+             return kDefault;
+           }},
           {WM_COMMAND, IDC_RUN, BN_CLICKED, [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnRun(); return 0; }},
           {WM_COMMAND, IDC_STOP, BN_CLICKED, [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnStop(); return 0; }},
           {WM_COMMAND, IDC_PORT, CBN_SELCHANGE,

@@ -63,12 +63,12 @@ CSimulatedChipPanel::~CSimulatedChipPanel() {
 void CSimulatedChipPanel::LayOut(int dpi) {
   m_dpi = dpi;
   const auto px = [dpi](int pixels) { return ScaleForDpi(pixels, dpi); };
-  m_font = FontHandle(::CreateFontW(-px(kFontPixels), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH,
-                                    L"Segoe UI"));
+  // The old font goes only once no control holds it.
+  FontHandle font(::CreateFontW(-px(kFontPixels), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Segoe UI"));
   int y = px(kMargin);
   const auto place = [&](HWND control, int x, int rows) {
-    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), FALSE);
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
     ::MoveWindow(control, x, y, px(kWidth) - x - px(kMargin), px(kRowHeight) * rows, FALSE);
     y += px(kRowHeight) * rows;
   };
@@ -77,6 +77,7 @@ void CSimulatedChipPanel::LayOut(int dpi) {
   for (HWND row : m_leds) place(row, px(kMargin + kDot + 6), 1);
   y += px(kMargin) / 2;
   place(m_warning, px(kMargin), kWarningRows);
+  m_font = std::move(font);
   RECT size{0, 0, px(kWidth), y + px(kMargin)};
   ::AdjustWindowRectEx(&size, WS_POPUP | WS_CAPTION, FALSE, WS_EX_TOOLWINDOW);
   ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.right - size.left, size.bottom - size.top,

@@ -29,6 +29,8 @@ class CSimulatedChipPanel {
   [[nodiscard]] const SimulatedChip& Chip() const { return *m_chip; }
   // One look at the chip, as the timer takes it.
   void Refresh();
+  // Beside the main window again, if it moved or changed its size.
+  void PlaceBesideMain();
   // What the panel says of the chip now ("" when all is well).
   [[nodiscard]] const std::string& Warning() const { return m_warningText; }
   // The LED rows' words, red to don't walk: "D8 red: lit".
@@ -38,7 +40,6 @@ class CSimulatedChipPanel {
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void LayOut(int dpi);
-  void PlaceBesideMain();
   void PaintDots(HDC dc) const;
 
   std::unique_ptr<SimulatedChip> m_chip;

@@ -448,6 +448,13 @@ TEST(BrindelDlgMenu, TryingAFirmwareOnTheSimulatedBoardShowsItsChipBesideTheWind
     ::GetWindowRect(dlg.Hwnd(), &main);
     ::GetWindowRect(dlg.SimulatedChipPanel()->Hwnd(), &panel);
     EXPECT_GE(panel.left, main.right);
+    // And follows the window at once when it moves, before the panel's next look.
+    ::SetWindowPos(dlg.Hwnd(), nullptr, main.left + 40, main.top + 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT moved{};
+    ::GetWindowRect(dlg.Hwnd(), &moved);
+    ::GetWindowRect(dlg.SimulatedChipPanel()->Hwnd(), &panel);
+    EXPECT_GE(panel.left, moved.right);
+    EXPECT_EQ(panel.top, moved.top);
   });
   std::filesystem::remove(file);
 }
