@@ -65,12 +65,15 @@ def chip_panel(window):
 
 
 def check_beside(window, when):
-    """The panel's frame once it lies right of the window's, at its top."""
+    """The panel's frame once it lies beside the window's, at its top: right
+    of it, or left where the screen ends first."""
     end = time.monotonic() + 3
     while True:
         frame = [int(v) for v in window.wait()["frame"].split(",")]
         panel = [int(v) for v in chip_panel(window)["frame"].split(",")]
-        if panel[0] >= frame[0] + frame[2] and panel[1] == frame[1]:
+        right = panel[0] >= frame[0] + frame[2]
+        left = panel[0] + panel[2] <= frame[0]
+        if (right or left) and panel[1] == frame[1]:
             return panel
         win.check(time.monotonic() < end, "%s the panel is not beside the window: %r %r" % (when, frame, panel))
         time.sleep(0.2)

@@ -93,8 +93,19 @@ void CSimulatedChipPanel::PlaceBesideMain() {
   ::GetWindowRect(m_main, &frame);
   if (::EqualRect(&frame, &m_mainPlace)) return;
   m_mainPlace = frame;
-  ::SetWindowPos(m_hWnd, nullptr, frame.right + ScaleForDpi(kGapBeside, m_dpi), frame.top, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT own{};
+  ::GetWindowRect(m_hWnd, &own);
+  const int width = own.right - own.left;
+  const int gap = ScaleForDpi(kGapBeside, m_dpi);
+  // Right of the window; left of it where the screen ends first.
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  int x = frame.right + gap;
+  if (::GetMonitorInfoW(::MonitorFromWindow(m_main, MONITOR_DEFAULTTONEAREST), &monitor) &&
+      x + width > monitor.rcWork.right && frame.left - gap - width >= monitor.rcWork.left) {
+    x = frame.left - gap - width;
+  }
+  ::SetWindowPos(m_hWnd, nullptr, x, frame.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CSimulatedChipPanel::Refresh() {

@@ -442,19 +442,26 @@ TEST(BrindelDlgMenu, TryingAFirmwareOnTheSimulatedBoardShowsItsChipBesideTheWind
                                              "D12 don't walk: dark"};
     EXPECT_EQ(dlg.SimulatedChipPanel()->LedTexts(), dark);
     EXPECT_EQ(dlg.SimulatedChipPanel()->Warning(), "") << "silence is told only while polling";
-    // Beside the window, not over it.
+    // Beside the window, right of it where the screen has room, and it
+    // follows the window at once when it moves, before the panel's next look.
+    for (const POINT at : {POINT{0, 0}, POINT{40, 30}}) {
+      ::SetWindowPos(dlg.Hwnd(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      RECT main{};
+      RECT panel{};
+      ::GetWindowRect(dlg.Hwnd(), &main);
+      ::GetWindowRect(dlg.SimulatedChipPanel()->Hwnd(), &panel);
+      EXPECT_GE(panel.left, main.right) << at.x;
+      EXPECT_EQ(panel.top, main.top) << at.x;
+    }
+    // Where it has none, left of the window.
+    const int screenRight = ::GetSystemMetrics(SM_CXSCREEN);
     RECT main{};
-    RECT panel{};
     ::GetWindowRect(dlg.Hwnd(), &main);
+    ::SetWindowPos(dlg.Hwnd(), nullptr, screenRight - (main.right - main.left), 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ::GetWindowRect(dlg.Hwnd(), &main);
+    RECT panel{};
     ::GetWindowRect(dlg.SimulatedChipPanel()->Hwnd(), &panel);
-    EXPECT_GE(panel.left, main.right);
-    // And follows the window at once when it moves, before the panel's next look.
-    ::SetWindowPos(dlg.Hwnd(), nullptr, main.left + 40, main.top + 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    RECT moved{};
-    ::GetWindowRect(dlg.Hwnd(), &moved);
-    ::GetWindowRect(dlg.SimulatedChipPanel()->Hwnd(), &panel);
-    EXPECT_GE(panel.left, moved.right);
-    EXPECT_EQ(panel.top, moved.top);
+    EXPECT_LE(panel.right, main.left);
   });
   std::filesystem::remove(file);
 }
