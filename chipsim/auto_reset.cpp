@@ -99,7 +99,7 @@ void AutoReset::HoldAfterWatchdog() { Hold(); }
 
 void AutoReset::Hold() {
   bridge_.ChipReset();
-  HoldThroughStartUp(avr_, bridge_, epollFd_.Get(), [this] {
+  HoldThroughStartUp(avr_, bridge_, [this] {
     if (!ResetDue()) return false;
     // Reset again while in reset.
     resets_.External();

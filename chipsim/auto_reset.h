@@ -15,6 +15,7 @@
 
 #include <sim_avr.h>
 
+#include "line_resets.h"
 #include "modem_lines.h"
 #include "resets.h"
 #include "start_up_hold.h"
@@ -23,7 +24,7 @@
 
 namespace brindel::chipsim {
 
-class AutoReset {
+class AutoReset : public LineResets {
   struct Key {
     explicit Key() = default;
   };
@@ -43,10 +44,10 @@ class AutoReset {
   // Serves the opens and modem-line calls since the last look; if one of
   // them reset the chip, holds it through its start-up time (on the wall
   // clock, and the chip's clock moves on by as much). True if it did.
-  bool ServiceOpens();
+  bool ServiceOpens() override;
   // The watchdog has reset the chip: holds it through its start-up time,
   // which an open or DTR meanwhile begins anew.
-  void HoldAfterWatchdog();
+  void HoldAfterWatchdog() override;
 
  private:
   bool Opened();    // reads every pending notice

@@ -1,16 +1,12 @@
 #include "chip.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <avr_extint.h>
-#include <sim_elf.h>
-
-#include "flash_image.h"
 
 namespace brindel::chipsim {
 
@@ -30,24 +26,21 @@ void LogToStderr(avr_t* avr, const int level, const char* format, va_list args) 
   std::vfprintf(stderr, format, args);
 }
 
-// elf_read_firmware hands over buffers that avr_load_firmware only copies.
-struct FirmwareImage {
-  elf_firmware_t image{};
-  ~FirmwareImage() {
-    std::free(image.flash);
-    std::free(image.eeprom);
-    std::free(image.fuse);
-    std::free(image.lockbits);
-#if ELF_SYMBOLS
-    for (std::uint32_t i = 0; i < image.symbolcount; ++i) std::free(image.symbol[i]);
-    std::free(image.symbol);
-#endif
-  }
-};
-
-// The boot section is at most 4 KiB, at the top of the 32 KiB flash.
 using programmer::kFlashBytes;
-constexpr std::uint32_t kLargestBootSection = 0x1000;
+
+}  // namespace
+
+AvrPtr NewChip(std::string* error) {
+  avr_global_logger_set(&LogToStderr);
+  AvrPtr avr(avr_make_mcu_by_name(kMcu));
+  if (!avr) {
+    *error = std::string("libsimavr does not know the ") + kMcu;
+    return {};
+  }
+  avr_init(avr.get());
+  avr->log = LOG_ERROR;
+  return avr;
+}
 
 // Writes the image into the flash. Bytes past its end are left out with a
 // note: the chip has no flash there, and a programmer refuses them. (Debian's
@@ -70,64 +63,32 @@ void LoadImage(avr_t* avr, const programmer::HexImage& image, const std::string&
   }
 }
 
-}  // namespace
 
-AvrPtr LoadChip(const std::string& firmwarePath, const std::string& bootloaderPath, std::string* error) {
-  avr_global_logger_set(&LogToStderr);
-  for (const std::string& path : {firmwarePath, bootloaderPath}) {
-    struct stat info {};
-    if (!path.empty() && (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) {
-      *error = "cannot read " + path;
-      return {};
-    }
-  }
-  std::optional<programmer::HexImage> boot;
-  if (!bootloaderPath.empty()) {
-    boot = ReadIntelHexFile(bootloaderPath, error);
-    if (!boot) return {};
-    if (boot->blocks.empty() || boot->Start() < kFlashBytes - kLargestBootSection || boot->Start() >= kFlashBytes) {
-      *error = bootloaderPath + " is no bootloader: it does not lie in the top 4 KiB of the flash";
-      return {};
-    }
-  }
-
-  AvrPtr avr(avr_make_mcu_by_name(kMcu));
-  if (!avr) {
-    *error = std::string("libsimavr does not know the ") + kMcu;
-    return {};
-  }
-  avr_init(avr.get());
-  avr->log = LOG_ERROR;
-  if (IsHexFileName(firmwarePath)) {
-    const auto image = ReadIntelHexFile(firmwarePath, error);
-    if (!image) return {};
-    LoadImage(avr.get(), *image, firmwarePath);
-  } else if (!firmwarePath.empty()) {
-    FirmwareImage firmware;
-    if (elf_read_firmware(firmwarePath.c_str(), &firmware.image) != 0) {
-      *error = firmwarePath + " is not an AVR ELF file";
-      return {};
-    }
-    if (firmware.image.flashbase + firmware.image.flashsize > kFlashBytes) {
-      *error = firmwarePath + " does not fit the 32 KiB flash";
-      return {};
-    }
-    // The firmware carries no part or clock of its own: it is built for one board.
-    avr_load_firmware(avr.get(), &firmware.image);
-  }
+void FinishLoad(avr_t* avr, const programmer::HexImage* boot, const std::string& bootPath) {
   avr->frequency = kClockHz;
   // Any code may run anywhere now: the bootloader writes the application.
   avr->codeend = avr->flashend;
-  if (boot) {
-    LoadImage(avr.get(), *boot, bootloaderPath);
+  if (boot != nullptr) {
+    LoadImage(avr, *boot, bootPath);
     avr->reset_pc = boot->Start();
-    avr_reset(avr.get());
+    avr_reset(avr);
     avr->data[kMcusr] = kPorf;
   }
   // Without this, 1.6 rechecks a low INT0/INT1 pin on every cycle and the
   // whole core slows to below real time; the firmware uses neither.
-  avr_extint_set_strict_lvl_trig(avr.get(), 0, 0);
-  avr_extint_set_strict_lvl_trig(avr.get(), 1, 0);
+  avr_extint_set_strict_lvl_trig(avr, 0, 0);
+  avr_extint_set_strict_lvl_trig(avr, 1, 0);
+}
+
+AvrPtr LoadApplication(std::span<const std::uint8_t> image, std::string* error) {
+  if (image.size() > kFlashBytes) {
+    *error = "the image does not fit the 32 KiB flash";
+    return {};
+  }
+  AvrPtr avr = NewChip(error);
+  if (!avr) return {};
+  std::copy(image.begin(), image.end(), avr->flash);
+  FinishLoad(avr.get(), nullptr, "");
   return avr;
 }
 

@@ -33,6 +33,7 @@ bool EventLog::Open(const std::string& path) {
 }
 
 void EventLog::Leds(std::uint64_t micros, std::uint8_t ledBits) {
+  if (listener_ != nullptr) listener_->LedsChanged(ledBits);
   if (file_) std::fprintf(file_.get(), "%" PRIu64 " leds %s\n", micros, LedNames(ledBits).c_str());
 }
 
@@ -45,6 +46,7 @@ void EventLog::Noise(std::uint64_t micros, std::uint8_t byte) {
 }
 
 void EventLog::Sent(std::uint64_t micros, std::uint8_t byte) {
+  if (listener_ != nullptr) listener_->ByteSent(byte);
   if (!file_) return;
   if (std::isgraph(byte)) {
     std::fprintf(file_.get(), "%" PRIu64 " tx %c\n", micros, static_cast<char>(byte));

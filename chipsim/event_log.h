@@ -32,9 +32,20 @@ namespace brindel::chipsim {
 // The LED pins' names in the log, by bit of led_pins.h.
 std::string LedNames(std::uint8_t ledBits);
 
+// Who hears of the LEDs and the bytes sent as they happen, besides the
+// file: the in-process chip (in_process_chip.h). Called on the chip's thread.
+class EventListener {
+ public:
+  virtual ~EventListener() = default;
+  virtual void LedsChanged(std::uint8_t ledBits) = 0;  // led_pins.h's bits
+  virtual void ByteSent(std::uint8_t byte) = 0;
+};
+
 class EventLog {
  public:
   EventLog() = default;  // records nothing
+  // May be null; outlives the log's use.
+  void Listen(EventListener* listener) { listener_ = listener; }
   // Appends to a new or emptied file; false when it cannot be opened.
   bool Open(const std::string& path);
 
@@ -54,6 +65,7 @@ class EventLog {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
   std::unique_ptr<std::FILE, FileCloser> file_;
+  EventListener* listener_ = nullptr;
 };
 
 }  // namespace brindel::chipsim

@@ -2,6 +2,7 @@
 // a pseudo-terminal, so Brindel and the tests can talk to the real firmware.
 #include <signal.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "modem_lines.h"
 #include "options.h"
 #include "pseudo_terminal.h"
+#include "pty_host_end.h"
 #include "real_time.h"
 #include "resets.h"
 #include "serial_comm.h"
@@ -25,9 +27,11 @@
 
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
+// Set from the signal handler, which a lock-free atomic allows.
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-void RequestStop(int /*signal*/) { stopRequested = 1; }
+void RequestStop(int /*signal*/) { stopRequested = true; }
 
 // Without SA_RESTART, so a wait on the line returns at once to see the stop.
 void CatchStopSignals() {
@@ -77,7 +81,8 @@ int main(int argc, char** argv) {
   chipsim::WatchdogTiming watchdogTiming(avr.get());
   chipsim::LedWatch leds(avr.get(), log);
   chipsim::Resets resets(avr.get(), log, leds);
-  chipsim::UartBridge bridge(avr.get(), std::move(pty->master), log, options->latencyMs);
+  chipsim::PtyHostEnd host(std::move(pty->master));
+  chipsim::UartBridge bridge(avr.get(), host, log, options->latencyMs);
   // An Uno (a bootloader given) resets whenever its line is opened.
   std::unique_ptr<chipsim::AutoReset> autoReset;
   if (!options->bootloader.empty()) {
@@ -97,6 +102,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "brindel-board-sim: %s\n", error.c_str());
       return 1;
     }
+    host.AlsoWaitOn(autoReset->Fd());
   }
   if (options->noiseBytes > 0) bridge.AddNoise(options->noiseBytes);
   if (options->watchdogAtReset) chipsim::StartWatchdog(avr.get());
@@ -104,5 +110,7 @@ int main(int argc, char** argv) {
 
   std::printf("%s\n", pty->slavePath.c_str());
   std::fflush(stdout);
-  return runner.Run();
+  const int status = runner.Run();
+  if (status != 0) std::fprintf(stderr, "brindel-board-sim: the firmware %s\n", runner.Ending().c_str());
+  return status;
 }

@@ -1,8 +1,5 @@
 #include "real_time.h"
 
-#include <errno.h>
-#include <poll.h>
-
 #include <cstdio>
 
 #include <sim_interrupts.h>
@@ -18,12 +15,12 @@ constexpr int kInstructionsPerCheck = 512;
 constexpr avr_cycle_count_t kNanosPerSecond = 1'000'000'000;
 }  // namespace
 
-RealTimeRunner::RealTimeRunner(avr_t* avr, UartBridge& bridge, Resets& resets, AutoReset* autoReset,
-                               const volatile std::sig_atomic_t& stop)
+RealTimeRunner::RealTimeRunner(avr_t* avr, UartBridge& bridge, Resets& resets, LineResets* lineResets,
+                               const std::atomic<bool>& stop)
     : avr_(avr),
       bridge_(bridge),
       resets_(resets),
-      autoReset_(autoReset),
+      lineResets_(lineResets),
       stop_(stop),
       flash_(avr),
       previousSleep_(avr->sleep),
@@ -63,12 +60,8 @@ avr_cycle_count_t RealTimeRunner::WaitFor(avr_cycle_count_t cycle) {
       if (now - due > kGiveUpCatchingUp) start_ += now - due;
       return cycle;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(due - now);
-    const timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000),
-                           static_cast<long>(left.count() % 1'000'000'000)};
-    pollfd watched[2] = {{bridge_.LineFd(), POLLIN, 0}, {autoReset_ != nullptr ? autoReset_->Fd() : -1, POLLIN, 0}};
-    const int ready = ::ppoll(watched, 2, &timeout, nullptr);
-    if (ready > 0 && ((watched[0].revents | watched[1].revents) & POLLIN) != 0) {
+    const HostEnd::Woken woken = bridge_.Host().WaitUntil(due);
+    if (woken.bytes || woken.resetSource) {
       // An open is served by KeepPace, outside the core's run, as it resets
       // the core; the bytes written after it wait till then, to be lost.
       avr_cycle_count_t reached = CycleAt(Clock::now());
@@ -76,10 +69,10 @@ avr_cycle_count_t RealTimeRunner::WaitFor(avr_cycle_count_t cycle) {
       if (reached < avr_->cycle) reached = avr_->cycle;
       // The bytes go on the line from the moment reached, not from the
       // sleep's start, which the core's clock still shows.
-      if ((watched[1].revents & POLLIN) == 0) bridge_.ServiceAt(reached);
+      if (!woken.resetSource) bridge_.ServiceAt(reached);
       return reached;
     }
-    if (ready < 0 && errno != EINTR) break;
+    if (woken.failed) break;
   }
   return cycle;  // stopping: let the core move on and see the stop
 }
@@ -106,16 +99,16 @@ void RealTimeRunner::OnSleep(avr_t* avr, avr_cycle_count_t howLong) {
 }
 
 void RealTimeRunner::HoldAfterWatchdog() {
-  if (autoReset_ != nullptr) {
-    autoReset_->HoldAfterWatchdog();
+  if (lineResets_ != nullptr) {
+    lineResets_->HoldAfterWatchdog();
     return;
   }
   bridge_.ChipReset();
-  HoldThroughStartUp(avr_, bridge_, -1, [] { return false; });
+  HoldThroughStartUp(avr_, bridge_, [] { return false; });
 }
 
 void RealTimeRunner::KeepPace() {
-  if (autoReset_ != nullptr) autoReset_->ServiceOpens();
+  if (lineResets_ != nullptr) lineResets_->ServiceOpens();
   bridge_.Service();
   const auto now = Clock::now();
   const auto due = WallTimeOf(avr_->cycle);
@@ -141,7 +134,7 @@ int RealTimeRunner::Run() {
       }
       resets_.Step();
       if (state == cpu_Done || state == cpu_Crashed) {
-        std::fprintf(stderr, "brindel-board-sim: the firmware %s\n", state == cpu_Done ? "stopped" : "crashed");
+        ending_ = state == cpu_Done ? "stopped" : "crashed";
         return 1;
       }
       if (state == cpu_Sleeping) break;  // the sleep hook has kept the pace

@@ -4,13 +4,14 @@
 // back whenever it gets ahead of the clock.
 #pragma once
 
+#include <atomic>
 #include <chrono>
-#include <csignal>
+#include <string>
 
 #include <sim_avr.h>
 
-#include "auto_reset.h"
 #include "flash_addressing.h"
+#include "line_resets.h"
 #include "resets.h"
 #include "start_up_hold.h"
 #include "uart_bridge.h"
@@ -19,15 +20,18 @@ namespace brindel::chipsim {
 
 class RealTimeRunner {
  public:
-  // autoReset may be null: a board that does not reset when its line opens.
-  RealTimeRunner(avr_t* avr, UartBridge& bridge, Resets& resets, AutoReset* autoReset,
-                 const volatile std::sig_atomic_t& stop);
+  // lineResets may be null: a board that does not reset when its line opens.
+  // stop may be set from a signal handler or another thread.
+  RealTimeRunner(avr_t* avr, UartBridge& bridge, Resets& resets, LineResets* lineResets,
+                 const std::atomic<bool>& stop);
   ~RealTimeRunner();
   RealTimeRunner(const RealTimeRunner&) = delete;
   RealTimeRunner& operator=(const RealTimeRunner&) = delete;
 
   // Until stop is set (0) or the firmware crashes or ends (1).
   int Run();
+  // Why Run returned 1: "crashed" or "stopped"; empty before.
+  [[nodiscard]] const std::string& Ending() const { return ending_; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -43,8 +47,9 @@ class RealTimeRunner {
   avr_t* avr_;
   UartBridge& bridge_;
   Resets& resets_;
-  AutoReset* autoReset_;
-  const volatile std::sig_atomic_t& stop_;
+  LineResets* lineResets_;
+  const std::atomic<bool>& stop_;
+  std::string ending_;
   FlashAddressing flash_;
   Clock::time_point start_;  // wall time of cycle 0
   void (*previousSleep_)(avr_t*, avr_cycle_count_t);

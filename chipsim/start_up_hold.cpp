@@ -1,7 +1,5 @@
 #include "start_up_hold.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -31,7 +29,7 @@ void MoveClockOn(avr_t* avr, const UartBridge& bridge, avr_cycle_count_t cycles)
 
 }  // namespace
 
-void HoldThroughStartUp(avr_t* avr, UartBridge& bridge, int resetsFd, const std::function<bool()>& resetAgain) {
+void HoldThroughStartUp(avr_t* avr, UartBridge& bridge, const std::function<bool()>& resetAgain) {
   using Clock = std::chrono::steady_clock;
   auto credited = Clock::now();
   // Moved on before a reset in the hold is recorded, and at its end.
@@ -43,12 +41,10 @@ void HoldThroughStartUp(avr_t* avr, UartBridge& bridge, int resetsFd, const std:
   };
   auto runsAt = credited + kStartUpTime;
   for (auto now = credited; now < runsAt; now = Clock::now()) {
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(runsAt - now).count();
-    const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
-    pollfd watched[2] = {{bridge.LineFd(), POLLIN, 0}, {resetsFd, POLLIN, 0}};
-    if (::ppoll(watched, 2, &timeout, nullptr) <= 0) continue;  // the time is up, or a signal: look again
-    if ((watched[0].revents & POLLIN) != 0) bridge.Discard();
-    if ((watched[1].revents & POLLIN) != 0) {
+    // Nothing (the time is up, or a signal): look again.
+    const HostEnd::Woken woken = bridge.Host().WaitUntil(runsAt);
+    if (woken.bytes) bridge.Discard();
+    if (woken.resetSource) {
       creditHeld();
       if (resetAgain()) runsAt = Clock::now() + kStartUpTime;
     }

@@ -20,9 +20,9 @@ namespace brindel::chipsim {
 
 inline constexpr auto kStartUpTime = std::chrono::microseconds(65'000 + 1'000);
 
-// Holds the chip from now. While it is held, resetsFd (or -1) is watched:
-// when it is readable and resetAgain() says a reset came, the start-up
-// begins anew, as it does on the chip.
-void HoldThroughStartUp(avr_t* avr, UartBridge& bridge, int resetsFd, const std::function<bool()>& resetAgain);
+// Holds the chip from now. While it is held, the line's other source of
+// resets is watched (HostEnd::WaitUntil): when it wakes the wait and
+// resetAgain() says a reset came, the start-up begins anew, as it does on the chip.
+void HoldThroughStartUp(avr_t* avr, UartBridge& bridge, const std::function<bool()>& resetAgain);
 
 }  // namespace brindel::chipsim

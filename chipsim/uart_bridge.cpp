@@ -1,10 +1,5 @@
 #include "uart_bridge.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,34 +23,12 @@ ReceiverClock HostClock(int baud) { return {static_cast<double>(kClockHz) / baud
 
 }  // namespace
 
-int LineBaud(int fd) {
-  struct Speed {
-    speed_t code;
-    int baud;
-  };
-  static constexpr Speed kSpeeds[] = {
-      {B1200, 1200},     {B2400, 2400},     {B4800, 4800},     {B9600, 9600},     {B19200, 19200},
-      {B38400, 38400},   {B57600, 57600},   {B115200, 115200}, {B230400, 230400}, {B460800, 460800},
-      {B500000, 500000}, {B576000, 576000}, {B921600, 921600}, {B1000000, 1000000},
-  };
-  termios settings{};
-  if (::tcgetattr(fd, &settings) != 0) return 0;
-  const speed_t code = ::cfgetospeed(&settings);
-  for (const Speed& speed : kSpeeds) {
-    if (speed.code == code) return speed.baud;
-  }
-  return 0;
-}
-
-UartBridge::UartBridge(avr_t* avr, platform::CommHandle master, EventLog& log, int latencyMs)
+UartBridge::UartBridge(avr_t* avr, HostEnd& host, EventLog& log, int latencyMs)
     : avr_(avr),
-      master_(std::move(master)),
+      host_(host),
       log_(log),
       receiver_(avr, log),
       adapter_(static_cast<double>(latencyMs) * (kClockHz / 1000)) {
-  const int fd = master_.Native();
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-
   // No console echo of the firmware's bytes, and no sleeping of the core when
   // it polls the status register: both only slow the chip down.
   std::uint32_t flags = 0;
@@ -95,9 +68,9 @@ void UartBridge::ServiceAt(avr_cycle_count_t nowCycle) {
   std::uint8_t buffer[256];
   bool wrote = false;
   for (;;) {
-    const ssize_t got = ::read(master_.Native(), buffer, sizeof buffer);
-    if (got <= 0) break;  // nothing more now; the kept slave end means no hang-up
-    const int baud = LineBaud(master_.Native());
+    const std::size_t got = host_.Take(buffer);
+    if (got == 0) break;  // nothing more now
+    const int baud = host_.Baud();
     if (baud <= 0) continue;  // no speed, no line: B0 hangs up
     const double bit = static_cast<double>(kClockHz) / baud;
     const ReceiverClock chip = ChipUartClock(avr_);
@@ -112,7 +85,7 @@ void UartBridge::ServiceAt(avr_cycle_count_t nowCycle) {
     // at the chip's reset baud would make of them. (One that turns on while
     // they are still on the line misses them just as well.)
     const bool receiverOff = !receiver_.Enabled() && toChipFree_ <= now;
-    for (ssize_t i = 0; i < got; ++i) {
+    for (std::size_t i = 0; i < got; ++i) {
       const double start = std::max(now, toChipFree_);
       if (receiverOff) {
         log_.Lost(ChipMicros(avr_), buffer[i]);
@@ -193,9 +166,9 @@ void UartBridge::ChipReset() {
 void UartBridge::Discard() {
   std::uint8_t buffer[256];
   for (;;) {
-    const ssize_t got = ::read(master_.Native(), buffer, sizeof buffer);
-    if (got <= 0) break;
-    for (ssize_t i = 0; i < got; ++i) log_.Lost(ChipMicros(avr_), buffer[i]);
+    const std::size_t got = host_.Take(buffer);
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got; ++i) log_.Lost(ChipMicros(avr_), buffer[i]);
   }
 }
 
@@ -232,7 +205,7 @@ void UartBridge::OnOutput(avr_irq_t* /*irq*/, std::uint32_t value, void* param) 
   self->log_.Sent(ChipMicros(self->avr_), byte);
   const double now = static_cast<double>(self->avr_->cycle);
   const double bit = ChipUartClock(self->avr_).bitCycles;
-  int baud = LineBaud(self->master_.Native());
+  int baud = self->host_.Baud();
   if (baud <= 0) baud = 9600;  // a line with no speed set reads as the tty default
   const ReceiverClock host = HostClock(baud);
   if (!self->toHost_ || self->toHost_->SenderBitCycles() != bit || self->toHost_->Receiver().bitCycles != host.bitCycles) {
@@ -285,10 +258,9 @@ void UartBridge::WriteToProgram(const std::vector<std::uint16_t>& bytes) {
     log_.Host(ChipMicros(avr_), byte, (value & kFramingError) != 0);
     out.push_back(byte);
   }
-  const ssize_t put = ::write(master_.Native(), out.data(), out.size());
-  if (put == static_cast<ssize_t>(out.size())) {
+  if (host_.Give(out)) {
     warnedFull_ = false;
-  } else if (!warnedFull_ && (put >= 0 || errno == EAGAIN || errno == EWOULDBLOCK)) {
+  } else if (!warnedFull_) {
     // Like a real line: bytes nobody takes are lost. Said once per spell.
     std::fprintf(stderr, "brindel-board-sim: the program does not read; answers are dropped\n");
     warnedFull_ = true;

@@ -1,5 +1,6 @@
-// Joins the simulated chip's UART 0 to the master end of a pseudo-terminal
-// as a serial line and a USB-serial adapter would:
+// Joins the simulated chip's UART 0 to the program's end of its line (a
+// pseudo-terminal's master, or a line inside the program: host_end.h) as a
+// serial line and a USB-serial adapter would:
 //
 // - What the program writes goes onto the line at the program's baud (the
 //   slave's settings, which tcgetattr on the master reads), one frame after
@@ -20,24 +21,21 @@
 #include <sim_avr.h>
 
 #include "adapter_latency.h"
-#include "comm_device.h"
 #include "event_log.h"
+#include "host_end.h"
 #include "uart_line.h"
 #include "uart_receiver.h"
 
 namespace brindel::chipsim {
 
-// The program's baud as the pseudo-terminal holds it; 0 if none is set.
-int LineBaud(int fd);
-
 class UartBridge {
  public:
-  UartBridge(avr_t* avr, platform::CommHandle master, EventLog& log, int latencyMs = 0);
+  UartBridge(avr_t* avr, HostEnd& host, EventLog& log, int latencyMs = 0);
   ~UartBridge();
   UartBridge(const UartBridge&) = delete;
   UartBridge& operator=(const UartBridge&) = delete;
 
-  [[nodiscard]] int LineFd() const { return master_.Native(); }
+  [[nodiscard]] HostEnd& Host() const { return host_; }
   // Reads what the program has written, without waiting, and puts it on the
   // line from now on (the chip's cycle; inside a sleep, the cycle reached).
   void Service() { ServiceAt(avr_->cycle); }
@@ -66,7 +64,7 @@ class UartBridge {
   void WriteToProgram(const std::vector<std::uint16_t>& bytes);
 
   avr_t* avr_;
-  platform::CommHandle master_;
+  HostEnd& host_;
   EventLog& log_;
   UartReceiver receiver_;
   avr_irq_t* output_ = nullptr;

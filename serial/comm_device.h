@@ -86,6 +86,9 @@ class InProcessLine {
   virtual void Write(std::span<const std::uint8_t> bytes) = 0;
   // DTR and RTS as SetModemLines sets them; a line without them says false.
   virtual bool SetModemLines(bool /*dtr*/, bool /*rts*/) { return false; }
+  // The settings SetCommState was given, for a line that times its bytes by
+  // them (the simulated chip's); the others ignore them.
+  virtual void Configure(const LineSettings& /*settings*/) {}
 };
 
 // What the platform keeps of a device's state from before the open, to put

@@ -57,7 +57,10 @@ bool GetCommState(const CommHandle& handle, LineSettings& settings) {
 }
 
 bool SetCommState(const CommHandle& handle, const LineSettings& settings) {
-  if (handle.Line() != nullptr) return true;
+  if (InProcessLine* line = handle.Line()) {
+    line->Configure(settings);
+    return true;
+  }
   return device::SetState(handle, settings);
 }
 

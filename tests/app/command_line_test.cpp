@@ -206,33 +206,39 @@ TEST(CommandLine, FirmwareNamesAFileForProgramBoardOnly) {
   }
 }
 
-// Only where the simulator is (the Qt window on Linux).
-TEST(CommandLine, SimulateTakesAFirmwareFileInTheQtWindowsLineOnly) {
+// Both windows have the simulated chip (a helper process on Linux, a thread on
+// Windows); only Qt's takes its own options after it.
+TEST(CommandLine, SimulateTakesAFirmwareFileInBothWindowsLines) {
   struct Case {
     std::vector<std::string> args;
     std::string file;  // empty: refused
     std::string error;
+    bool qtOnly = false;
   };
   const Case cases[] = {
       {{"--simulate", "blink.hex"}, "blink.hex", ""},
-      {{"--simulate=my light.hex", "-platform", "offscreen"}, "my light.hex", ""},
+      {{"--simulate=my light.hex", "-platform", "offscreen"}, "my light.hex", "", true},
       {{"--simulate"}, "", "brindel: option '--simulate' needs a firmware file"},
       {{"--simulate", "a.hex", "--program-board", "COM5"}, "",
        "brindel: options '--simulate' and '--program-board' exclude each other"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.front());
-    const CommandLine parsed = ParseCommandLine(c.args, kQtDialect);
-    EXPECT_EQ(parsed.error, c.error);
-    EXPECT_EQ(parsed.action, c.file.empty() ? Action::Error : Action::Run);
-    if (!c.file.empty()) {
-      EXPECT_EQ(parsed.simulate.value_or(""), c.file);
+  for (const CommandLineDialect& dialect : {kQtDialect, kWin32Dialect}) {
+    SCOPED_TRACE(dialect.qtOptions ? "Qt" : "Win32");
+    for (const Case& c : cases) {
+      if (c.qtOnly && !dialect.qtOptions) continue;
+      SCOPED_TRACE(c.args.front());
+      const CommandLine parsed = ParseCommandLine(c.args, dialect);
+      EXPECT_EQ(parsed.error, c.error);
+      EXPECT_EQ(parsed.action, c.file.empty() ? Action::Error : Action::Run);
+      if (!c.file.empty()) {
+        EXPECT_EQ(parsed.simulate.value_or(""), c.file);
+      }
     }
+    EXPECT_NE(UsageText(dialect).find("--simulate FILE.hex"), std::string::npos);
   }
-  EXPECT_NE(UsageText(kQtDialect).find("--simulate FILE.hex"), std::string::npos);
-  const CommandLine win32 = ParseCommandLine({"--simulate", "blink.hex"}, kWin32Dialect);
-  EXPECT_EQ(win32.error, "brindel: unknown option '--simulate'");
-  EXPECT_EQ(UsageText(kWin32Dialect).find("--simulate"), std::string::npos);
+  // A dialect without the simulator refuses it.
+  const CommandLine without = ParseCommandLine({"--simulate", "blink.hex"}, CommandLineDialect{});
+  EXPECT_EQ(without.error, "brindel: unknown option '--simulate'");
 }
 
 #if !defined(_WIN32) && !defined(__APPLE__)

@@ -4,24 +4,14 @@
 #include <QVBoxLayout>
 
 #include "firmware_file.h"
+#include "simulated_chip_leds.h"
 
 namespace brindel {
 namespace {
 
-struct LedRow {
-  const char* pin;
-  const char* name;
-  const char* colour;  // when lit; a word beside it says so too
-};
-// led_pins.h: PB0 to PB4 are D8 to D12.
-constexpr LedRow kLedRows[] = {
-    {"D8", "red", "#e02020"},   {"D9", "amber", "#f0a000"},        {"D10", "green", "#20c040"},
-    {"D11", "walk", "#20c040"}, {"D12", "don't walk", "#f07000"},
-};
+QString RowText(const LedRow& row, bool lit) { return QString::fromStdString(LedRowText(row, lit)); }
 
-QString RowText(const LedRow& row, bool lit) {
-  return QStringLiteral("\u25CF %1 %2: %3").arg(row.pin, row.name, lit ? "lit" : "dark");
-}
+QString ColourName(std::uint32_t rgb) { return QStringLiteral("#%1").arg(rgb, 6, 16, QLatin1Char('0')); }
 
 }  // namespace
 
@@ -63,7 +53,7 @@ void CSimulatedChipPanel::Refresh() {
   const SimulatedChip::Leds& lit = m_chip->LedsLit();
   for (std::size_t i = 0; i < m_leds.size(); ++i) {
     m_leds[i]->setText(RowText(kLedRows[i], lit[i]));
-    m_leds[i]->setStyleSheet(QStringLiteral("color: %1").arg(lit[i] ? kLedRows[i].colour : "#606060"));
+    m_leds[i]->setStyleSheet(QStringLiteral("color: %1").arg(ColourName(lit[i] ? kLedRows[i].colour : kDarkLedColour)));
   }
   const std::optional<std::string> warning = SimulatedChipWarning(*m_chip, m_polling && m_polling());
   m_warning->setText(QString::fromStdString(warning.value_or("")));

@@ -173,13 +173,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const Command
 std::string UsageText(const CommandLineDialect& dialect) {
   if (dialect.usageForABox) {
     // A box wraps its own lines: one paragraph a line, no columns to align.
-    return "Usage: brindel [--demo] [--program-board PORT [--firmware FILE.hex]] [--check FILE [--profile NAME] [--time-scale N]] "
-           "[--replay FILE [--speed N]]\n"
+    return "Usage: brindel [--demo] [--simulate FILE.hex] [--program-board PORT [--firmware FILE.hex]] "
+           "[--check FILE [--profile NAME] [--time-scale N]] [--replay FILE [--speed N]]\n"
            "\n"
            "Shows the road-signal demonstration board on the COM port chosen in the window.\n"
            "\n"
            "--demo\tUse a simulated board built into the program instead of the COM port, "
            "to try Brindel without a board.\n"
+           "--simulate FILE.hex\tRun this firmware (Intel HEX) on a simulated ATmega328P inside Brindel and "
+           "poll it as a board: the COM entries reach it, and its LEDs are shown beside the window.\n"
            "--program-board PORT\tWrite the board firmware that comes with Brindel into the Arduino Uno or "
            "Nano on PORT (such as COM5) through its bootloader, and check it.\n"
            "--check FILE\tCheck a recording (CSV) the timeline window saved, or another tool wrote: one "

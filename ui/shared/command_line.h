@@ -43,7 +43,8 @@ struct CommandLineDialect {
   bool simulator = false;        // --simulate runs a firmware on the simulated chip
 };
 inline constexpr CommandLineDialect kQtDialect{.qtOptions = true, .simulator = true};
-inline constexpr CommandLineDialect kWin32Dialect{.slashHelp = true, .ignoreOperands = true, .usageForABox = true};
+inline constexpr CommandLineDialect kWin32Dialect{
+    .slashHelp = true, .ignoreOperands = true, .usageForABox = true, .simulator = true};
 
 // args: the arguments after the program name.
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const CommandLineDialect& dialect);

@@ -30,7 +30,9 @@ bool CBrindelApp::InitInstance() {
   // No ActiveX controls are hosted and no profile values are stored, so the
   // control-container support and the registry key name have nothing to do.
 
-  RunMainDialog<CBrindelDlg>();
+  RunMainDialog<CBrindelDlg>([this](CBrindelDlg& dlg) {
+    if (m_chip) dlg.AttachSimulatedChip(std::move(m_chip));
+  });
   return false;
 }
 
@@ -45,6 +47,16 @@ class Win32Start : public StartHost {
   }
   std::optional<std::string> MissingDisplay(const CommandLine& /*commandLine*/) override { return std::nullopt; }
   int RunWindow(const CommandLine& commandLine) override {
+    if (commandLine.simulate) {
+      // Loaded before the window, so a file that fails ends the program with its reason.
+      std::string error;
+      std::unique_ptr<SimulatedChip> chip = SimulatedChip::Start(*commandLine.simulate, &error);
+      if (!chip) {
+        ShowText("brindel: " + error + "\n", true);
+        return kExitFailure;
+      }
+      theApp.SetSimulatedChip(std::move(chip));
+    }
     theApp.SetDemo(commandLine.demo);
     if (Replay()) theApp.SetReplay(Replay(), ReplayCaption(*commandLine.replayFile));
     theApp.InitInstance();

@@ -21,6 +21,7 @@
 #include "port_list.h"
 #include "program_board_dlg.h"
 #include "program_path.h"
+#include "simulated_chip_panel.h"
 #include "programmer_job.h"
 #include "wide_text.h"
 #include "window_menu.h"
@@ -103,7 +104,7 @@ struct CBrindelDlg::KeyHook {
 const MessageMap CBrindelDlg::kMessageMap{
     &CBDialog::kMessageMap,
     [] {
-      static constexpr std::array<MessageMapEntry, 19> entries = {{
+      static constexpr std::array<MessageMapEntry, 21> entries = {{
           {kWindowKeyMessage, 0, 0,
            [](CDialog& dlg, WPARAM wParam, LPARAM) -> HandlerResult {
              Dlg(dlg).DoWindowKey(static_cast<WindowKey>(wParam));
@@ -131,6 +132,12 @@ const MessageMap CBrindelDlg::kMessageMap{
              return TRUE;
            }},
           {WM_DESTROY, 0, 0, [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnDestroy(); return kDefault; }},
+          // The simulated chip's panel stays beside the window wherever it goes.
+          {WM_WINDOWPOSCHANGED, 0, 0,
+           [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult {
+             if (CSimulatedChipPanel* panel = Dlg(dlg).SimulatedChipPanel()) panel->PlaceBesideMain();
+             return kDefault;
+           }},
           {WM_COMMAND, IDC_RUN, BN_CLICKED, [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnRun(); return 0; }},
           {WM_COMMAND, IDC_STOP, BN_CLICKED, [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnStop(); return 0; }},
           {WM_COMMAND, IDC_PORT, CBN_SELCHANGE,
@@ -163,6 +170,8 @@ const MessageMap CBrindelDlg::kMessageMap{
            [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnTimeline(); return 0; }},
           {WM_COMMAND, static_cast<int>(MenuCommand::SaveSession), 0,
            [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnSaveSession(); return 0; }},
+          {WM_COMMAND, static_cast<int>(MenuCommand::TrySimulatedBoard), 0,
+           [](CDialog& dlg, WPARAM, LPARAM) -> HandlerResult { Dlg(dlg).OnTrySimulatedBoard(); return 0; }},
       }};
       return std::span<const MessageMapEntry>(entries);
     }(),
@@ -210,6 +219,7 @@ BOOL CBrindelDlg::OnInitDialog() {
   m_runHelp.Set(GetDlgItem(IDC_RUN), std::string(kRunHelp));
   m_stopHelp.Set(GetDlgItem(IDC_STOP), std::string(kStopHelp));
   m_keyHook = std::make_shared<KeyHook>(this);
+  if (m_pendingChip) ShowChipPanel();
   // WM_TIMER comes only once nothing is left to paint: after the first frame.
   ::SetTimer(m_hWnd, kAfterFirstPaintTimerId, USER_TIMER_MINIMUM, nullptr);
   if (m_playWhenShown) {
@@ -221,6 +231,34 @@ BOOL CBrindelDlg::OnInitDialog() {
 }
 
 void CBrindelDlg::OnSaveSession() { ChooseAndSaveSession(m_hWnd, m_lesson); }
+
+void CBrindelDlg::OnTrySimulatedBoard() {
+  if (!m_programming.chooseFile) return;
+  const std::optional<std::filesystem::path> file = m_programming.chooseFile();
+  if (!file) return;
+  std::string error;
+  std::unique_ptr<SimulatedChip> chip = SimulatedChip::Start(*file, &error);
+  if (!chip) {
+    MessageBoxWhileDisabled(m_hWnd, error, std::string(kSimulateFileCaption), MB_OK | MB_ICONWARNING);
+    return;
+  }
+  AttachSimulatedChip(std::move(chip));
+}
+
+void CBrindelDlg::AttachSimulatedChip(std::unique_ptr<SimulatedChip> chip) {
+  // The old chip goes with its line: polling it would only find it gone.
+  if (m_bPolling) ClickButton(IDC_STOP);
+  m_comm.SetComLine(chip->Line());
+  SetCaption(SimulatedChipCaption(chip->Firmware()));
+  m_chipPanel.reset();
+  // Before the window opens (--simulate), the panel waits for it.
+  m_pendingChip = std::move(chip);
+  if (m_hWnd != nullptr) ShowChipPanel();
+}
+
+void CBrindelDlg::ShowChipPanel() {
+  m_chipPanel = std::make_unique<CSimulatedChipPanel>(std::move(m_pendingChip), [this] { return IsPolling(); }, m_hWnd);
+}
 
 void CBrindelDlg::SetCaption(std::string_view caption) {
   m_strCaption = std::string(caption);
@@ -308,7 +346,7 @@ void CBrindelDlg::OnContextMenu(POINT screen) {
   }
   HMENU menu = ::CreatePopupMenu();
   if (menu == nullptr) return;
-  for (const MenuEntry& entry : WindowMenuEntries(m_comm.ReadPortSetting(), {.timeline = true})) {
+  for (const MenuEntry& entry : WindowMenuEntries(m_comm.ReadPortSetting(), {.timeline = true, .simulator = true})) {
     if (entry.separatorBefore) ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     ::AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(entry.command), Widen(entry.text).c_str());
   }
@@ -418,8 +456,9 @@ void CBrindelDlg::OnDpiChanged(int dpi, const RECT& suggested) {
 }
 
 void CBrindelDlg::OnDestroy() {
-  // The owned timeline window goes before its owner, while its handle is good.
+  // The owned windows go before their owner, while its handle is good.
   m_timelineWindow.reset();
+  m_chipPanel.reset();
   m_keyHook.reset();
   m_phase.Clear(m_hWnd);
   m_runHelp.Clear(GetDlgItem(IDC_RUN));

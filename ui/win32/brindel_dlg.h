@@ -20,6 +20,7 @@
 #include "message_box.h"
 #include "port_choices.h"
 #include "shown_on_screen.h"
+#include "simulated_chip.h"
 #include "target_polling.h"
 #include "timer_resolution.h"
 #include "window_menu.h"
@@ -30,6 +31,7 @@ struct StartStep;
 
 namespace brindel::win32 {
 
+class CSimulatedChipPanel;
 class CTimelineWindow;
 
 class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost, public TargetPolling {
@@ -73,6 +75,14 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   void PlayWhenShown() { m_playWhenShown = true; }
   // "Save the session...": the timeline window's CSV, asked where.
   void OnSaveSession();
+  // "Try a firmware on the simulated board": a file, then the chip runs it.
+  void OnTrySimulatedBoard();
+  // The window polls this chip from now on (RUN opens its line whatever the
+  // port), its caption says so and its LEDs show beside the lamps; a chip
+  // before it goes (polling it is stopped first).
+  void AttachSimulatedChip(std::unique_ptr<SimulatedChip> chip);
+  // The chip's panel once a chip is attached, else nullptr.
+  [[nodiscard]] CSimulatedChipPanel* SimulatedChipPanel() const { return m_chipPanel.get(); }
   // The second window once opened, else nullptr.
   [[nodiscard]] CTimelineWindow* TimelineWindowShown() const { return m_timelineWindow.get(); }
   // What the timeline window shows, kept from the window's start.
@@ -130,6 +140,8 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   void RunProgramming(std::unique_ptr<BoardJob> job);
   ProgrammingEntries::PortFreer FreePort();
   std::optional<std::filesystem::path> ChooseFileInADialog();
+  // The panel beside the window for the chip attached last.
+  void ShowChipPanel();
   // Gives every picture its bitmap as drawn for this DPI.
   void ShowPicturesAtDpi(int dpi);
 
@@ -178,6 +190,10 @@ class CBrindelDlg : public CBDialog, private PollingHost, private MessageBoxHost
   timeline::LessonSession m_lesson;
   // Declared after m_lesson, so it goes first.
   std::unique_ptr<CTimelineWindow> m_timelineWindow;
+  // The simulated chip and its panel (owning the chip), once one runs; a
+  // chip attached before the window opened waits for it.
+  std::unique_ptr<CSimulatedChipPanel> m_chipPanel;
+  std::unique_ptr<SimulatedChip> m_pendingChip;
   bool m_playWhenShown = false;
 };
 

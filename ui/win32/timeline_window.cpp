@@ -12,6 +12,7 @@
 #include "png_file.h"
 #include "threshold_fields.h"
 #include "wide_text.h"
+#include "window_class.h"
 #include "window_menu.h"
 
 namespace brindel::win32 {
@@ -130,24 +131,11 @@ FontHandle Font(int pixels, int weight = FW_NORMAL) {
                                   CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Segoe UI"));
 }
 
-bool RegisterOnce() {
-  static const bool registered = [] {
-    WNDCLASSEXW cls{};
-    cls.cbSize = sizeof cls;
-    cls.lpfnWndProc = DefWindowProcW;  // replaced per window at WM_NCCREATE
-    cls.hInstance = ::GetModuleHandleW(nullptr);
-    cls.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    cls.lpszClassName = kClassName;
-    return ::RegisterClassExW(&cls) != 0;
-  }();
-  return registered;
-}
 
 }  // namespace
 
 CTimelineWindow::CTimelineWindow(timeline::LessonSession& session, HWND owner) : m_session(session) {
-  RegisterOnce();
+  RegisterWindowClassOnce(kClassName);
   m_hWnd = ::CreateWindowExW(0, kClassName, Widen(kTimelineCaption).c_str(),
                              WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 1000, 600, owner,
                              nullptr, ::GetModuleHandleW(nullptr), nullptr);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <functional>
 #include <memory>
@@ -24,9 +26,11 @@
 #include "phase_cases.h"
 #include "port_combo.h"
 #include "resource_ids.h"
+#include "simulated_chip_panel.h"
 #include "state_codes.h"
 #include "target_polling.h"
 #include "wide_text.h"
+#include "window_menu.h"
 
 namespace brindel::win32 {
 namespace {
@@ -477,12 +481,66 @@ TEST(BrindelDlgMenu, TheMenuNamesThePortAndTheButtonsTellTheirKeys) {
                                                   L"Save the session\u2026", L"",
                                                   std::wstring(L"Program the board on ") + port + L"\u2026",
                                                   std::wstring(L"Program the board on ") + port + L" with a file\u2026",
+                                                  L"Try a firmware on the simulated board\u2026",
                                                   L"", L"About Brindel\u2026"};
       EXPECT_EQ(texts, expected) << index;
     }
     EXPECT_EQ(dlg.RunHelpText(), "Starts polling (F5)");
     EXPECT_EQ(dlg.StopHelpText(), "Stops polling (Shift+F5)");
   });
+}
+
+// The menu's "Try a firmware on the simulated board": a cancelled choice
+// changes nothing; a file chosen runs on the chip, which the caption names
+// and whose LEDs the panel beside the window shows, all dark until RUN.
+TEST(BrindelDlgMenu, TryingAFirmwareOnTheSimulatedBoardShowsItsChipBesideTheWindow) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "brindel-menu-loop.hex";
+  std::ofstream(file) << ":02000000FFCF30\n:00000001FF\n";  // rjmp .-2
+  RunInWindow([&file](DialogUnderTest& dlg) {
+    std::optional<std::filesystem::path> chosen;
+    int asked = 0;
+    dlg.SetFirmwareFileChooser([&] {
+      ++asked;
+      return chosen;
+    });
+    const auto pick = [&] {
+      ::SendMessageW(dlg.Hwnd(), WM_COMMAND, static_cast<WPARAM>(brindel::MenuCommand::TrySimulatedBoard), 0);
+    };
+    pick();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(dlg.SimulatedChipPanel(), nullptr) << "a cancelled choice started a chip";
+    chosen = file;
+    pick();
+    ASSERT_NE(dlg.SimulatedChipPanel(), nullptr);
+    std::array<wchar_t, 256> caption{};
+    ::GetWindowTextW(dlg.Hwnd(), caption.data(), static_cast<int>(caption.size()));
+    EXPECT_EQ(std::wstring(caption.data()), L"Brindel \u2014 simulated ATmega328P running brindel-menu-loop.hex");
+    const std::array<std::string, 5> dark = {"D8 red: dark", "D9 amber: dark", "D10 green: dark", "D11 walk: dark",
+                                             "D12 don't walk: dark"};
+    EXPECT_EQ(dlg.SimulatedChipPanel()->LedTexts(), dark);
+    EXPECT_EQ(dlg.SimulatedChipPanel()->Warning(), "") << "silence is told only while polling";
+    // Beside the window, right of it where the screen has room, and it
+    // follows the window at once when it moves, before the panel's next look.
+    for (const POINT at : {POINT{0, 0}, POINT{40, 30}}) {
+      ::SetWindowPos(dlg.Hwnd(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      RECT main{};
+      RECT panel{};
+      ::GetWindowRect(dlg.Hwnd(), &main);
+      ::GetWindowRect(dlg.SimulatedChipPanel()->Hwnd(), &panel);
+      EXPECT_GE(panel.left, main.right) << at.x;
+      EXPECT_EQ(panel.top, main.top) << at.x;
+    }
+    // Where it has none, left of the window.
+    const int screenRight = ::GetSystemMetrics(SM_CXSCREEN);
+    RECT main{};
+    ::GetWindowRect(dlg.Hwnd(), &main);
+    ::SetWindowPos(dlg.Hwnd(), nullptr, screenRight - (main.right - main.left), 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ::GetWindowRect(dlg.Hwnd(), &main);
+    RECT panel{};
+    ::GetWindowRect(dlg.SimulatedChipPanel()->Hwnd(), &panel);
+    EXPECT_LE(panel.right, main.left);
+  });
+  std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -95,12 +95,19 @@ constexpr int kWaitMs = 20000;
 // The main window under either of its captions. (By caption: a walk over
 // every top-level window with EnumWindows made the wait time out under Wine
 // just after another Brindel had ended.)
+// A caption of another kind (a simulated chip's names its file) comes in
+// BRINDEL_PROBE_CAPTION.
 HWND FindBrindel() {
   for (const wchar_t* caption : {L"Brindel", L"Brindel \u2014 demo board"}) {
     if (HWND window = ::FindWindowW(L"#32770", caption)) return window;
   }
+  std::array<wchar_t, 512> given{};
+  if (::GetEnvironmentVariableW(L"BRINDEL_PROBE_CAPTION", given.data(), static_cast<DWORD>(given.size())) > 0) {
+    return ::FindWindowW(L"#32770", given.data());
+  }
   return nullptr;
 }
+
 
 std::string Utf8(const std::wstring& wide) {
   std::array<char, 1024> utf8{};
@@ -128,6 +135,43 @@ std::string ControlText(HWND dlg, int id) {
   std::array<wchar_t, 2048> text{};
   ::GetDlgItemTextW(dlg, id, text.data(), static_cast<int>(text.size()));
   return Utf8(text.data());
+}
+
+// The simulated chip's panel beside the main window, if there is one.
+HWND FindChipPanel() { return ::FindWindowW(L"BrindelSimulatedChip", nullptr); }
+
+// Its static texts in order: the file, the five LED rows, the warning.
+std::vector<std::string> ChipPanelTexts(HWND panel) {
+  std::vector<std::string> texts;
+  for (HWND child = ::GetWindow(panel, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    texts.push_back(Caption(child));
+  }
+  return texts;
+}
+
+// The panel's LEDs as lit (1) or dark (0), red to don't walk: "10001".
+std::string ChipLeds(HWND panel) {
+  const std::vector<std::string> texts = ChipPanelTexts(panel);
+  std::string lit;
+  for (std::size_t i = 1; i < texts.size() && i <= 5; ++i) {
+    const std::string_view kLit = ": lit";
+    lit += texts[i].size() >= kLit.size() && texts[i].compare(texts[i].size() - kLit.size(), kLit.size(), kLit) == 0 ? '1' : '0';
+  }
+  return lit;
+}
+
+int PrintChipPanel() {
+  HWND panel = FindChipPanel();
+  if (panel == nullptr) return 1;
+  const std::vector<std::string> texts = ChipPanelTexts(panel);
+  if (texts.size() != 7) return 1;
+  RECT frame{};
+  ::GetWindowRect(panel, &frame);
+  std::printf("file=%s\nleds=%s\nwarning=%s\ncaption=%s\nframe=%ld,%ld,%ld,%ld\n", texts[0].c_str(),
+              ChipLeds(panel).c_str(), texts[6].c_str(), Caption(panel).c_str(), frame.left, frame.top,
+              frame.right - frame.left, frame.bottom - frame.top);
+  for (std::size_t i = 1; i <= 5; ++i) std::printf("led.%zu=%s\n", i - 1, texts[i].c_str());
+  return 0;
 }
 
 int PrintWindow(HWND dlg) {
@@ -798,7 +842,9 @@ int Watch(HWND dlg, int milliseconds) {
   int events = 0;
   for (ULONGLONG now = start; now - start < static_cast<ULONGLONG>(milliseconds); now = ::GetTickCount64()) {
     if (::IsWindow(dlg) == FALSE) break;
-    const std::string look = "status=" + ControlText(dlg, brindel::IDC_STATUS) + " shown=" + ShownIds(dlg);
+    std::string look = "status=" + ControlText(dlg, brindel::IDC_STATUS) + " shown=" + ShownIds(dlg);
+    // And a simulated chip's LEDs, when its panel is there.
+    if (HWND panel = FindChipPanel()) look += " leds=" + ChipLeds(panel);
     if (look == previous && look != last) {
       std::printf("at=%llu %s\n", now - start, look.c_str());
       last = look;
@@ -881,6 +927,7 @@ int main(int argc, char* argv[]) {
   if (command == "question") return Question("");
   if (command == "answer" && argc == 3) return Question(argv[2]);
   if (command == "about") return About();
+  if (command == "chip") return PrintChipPanel();
   HWND dlg = command == "wait" ? WaitForBrindel() : FindBrindel();
   if (dlg == nullptr) {
     std::fprintf(stderr, "window_probe: no Brindel window\n");

@@ -793,7 +793,8 @@ def case_dropped_file(ctx):
 
 # The menu's entries by place; their texts are checked in-process (win32_ui_tests),
 # since Wine keeps a menu's items where another process cannot read them.
-MENU_RUN, MENU_STOP, MENU_TIMELINE, MENU_SAVE_SESSION, MENU_PROGRAM, MENU_PROGRAM_FILE, MENU_ABOUT = range(7)
+(MENU_RUN, MENU_STOP, MENU_TIMELINE, MENU_SAVE_SESSION, MENU_PROGRAM, MENU_PROGRAM_FILE, MENU_TRY_SIMULATED,
+ MENU_ABOUT) = range(8)
 POLLING = ("Target Connected", "Target NOT responding!", "Target responding!")
 
 
