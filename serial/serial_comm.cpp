@@ -99,7 +99,11 @@ bool CSerialComm::OpenPort() {
     // from, and that it was cut when it was.
     if (fromFile) {
       const std::string cut = SettingCutNote(m_settingsFile, *fromFile);
-      detail.append(cut.empty() ? " " + NamedBySettingsFile(m_settingsFile) : cut);
+      if (cut.empty()) {
+        detail.append(" ").append(NamedBySettingsFile(m_settingsFile));
+      } else {
+        detail.append(cut);
+      }
     }
     const MessageBoxRequest request{kOpenErrorText, kOpenErrorCaption, detail};
     // Ticks go on while the box is up; they find no handle until it closes.
@@ -185,11 +189,14 @@ std::string SettingCutNote(const std::filesystem::path& settingsFile, std::strin
   if (whole.size() <= taken->size() || !whole.starts_with(*taken)) return {};
   std::error_code error;
   const std::filesystem::path shown = std::filesystem::absolute(settingsFile, error);
-  return " " + std::string(kSettingsKey) + "=" + ElideMiddle(whole, kShownPathEnds) + " in " +
-         (error ? settingsFile : shown).string() + " is longer than the " + std::to_string(kPortSettingBuffer - 1) +
-         " characters Brindel takes from it, so it tried \"" + std::string(tried) +
-         "\" instead. For a longer name, map a COM name to it in [Ports] (Com9=" + ElideMiddle(whole, kShownPathEnds) +
-         ") and write " + kSettingsKey + "=Com9.";
+  const std::string value = ElideMiddle(whole, kShownPathEnds);
+  std::string note = " ";
+  note.append(kSettingsKey).append("=").append(value).append(" in ").append((error ? settingsFile : shown).string());
+  note.append(" is longer than the ").append(std::to_string(kPortSettingBuffer - 1));
+  note.append(" characters Brindel takes from it, so it tried \"").append(tried);
+  note.append("\" instead. For a longer name, map a COM name to it in [Ports] (Com9=").append(value);
+  note.append(") and write ").append(kSettingsKey).append("=Com9.");
+  return note;
 }
 
 std::string DescribeOpenFailure(const OpenFailure& failure) {
