@@ -109,6 +109,17 @@ int ExternalResets(const std::vector<ChipEvent>& log) {
   return count;
 }
 
+// The resets and modem-line changes, with the chip's times, for a failure's message.
+std::string ResetsAndLines(const std::vector<ChipEvent>& log) {
+  std::string said;
+  for (const ChipEvent& event : log) {
+    if (event.kind == ChipEvent::Kind::Reset) said += " reset(" + event.cause + ")@" + std::to_string(event.micros);
+    if (event.kind == ChipEvent::Kind::Lines)
+      said += std::string(" dtr=") + (event.dtr ? "1" : "0") + "@" + std::to_string(event.micros);
+  }
+  return said;
+}
+
 class UnoWindow : public ::testing::TestWithParam<UnoCase> {};
 
 TEST_P(UnoWindow, LampsMoveSoonAfterRun) {
@@ -137,6 +148,10 @@ TEST_P(UnoWindow, LampsMoveSoonAfterRun) {
   BoxCloser boxes;
   int expectedBoxes = 0;
   int opens = 1;
+  // The window has not known the chip's line until now, so a reset before
+  // this RUN is another program's open of it: in a parallel run, one that
+  // opened a pseudo-terminal by the number this line had just been given.
+  const int resetsBeforeRun = ExternalResets(chip.Log());
   window.Run();
   if (c.scenario == RunScenario::StopThenRun) {
     ASSERT_TRUE(window.WaitUntil(moving, waitMs)) << "first RUN";
@@ -147,7 +162,7 @@ TEST_P(UnoWindow, LampsMoveSoonAfterRun) {
     ++opens;
   } else if (c.scenario == RunScenario::RunAgainWhileTheBootloaderRuns) {
     window.Pump(250);  // past the start-up, the bootloader waits for a programmer
-    ASSERT_EQ(ExternalResets(chip.Log()), 1);
+    ASSERT_EQ(ExternalResets(chip.Log()) - resetsBeforeRun, 1);
     // The second RUN came while the bootloader still ran.
     const auto log = chip.Log();
     bool handedOver = false;
@@ -187,7 +202,7 @@ TEST_P(UnoWindow, LampsMoveSoonAfterRun) {
   RecordProperty("run_to_first_phase_change_ms", static_cast<int>(ms(moved)));
 
   const auto log = chip.Log();
-  EXPECT_EQ(ExternalResets(log), opens) << "each RUN reset the board";
+  EXPECT_EQ(ExternalResets(log) - resetsBeforeRun, opens) << "each RUN reset the board:" << ResetsAndLines(log);
   const auto firmware = SinceAppStarted(log);
   EXPECT_TRUE(LedsMatchEveryCode(firmware));
   // The window showed the firmware's codes since it last started, change for
