@@ -152,10 +152,10 @@ std::unique_ptr<InProcessChip> InProcessChip::Load(std::span<const std::uint8_t>
   if (!avr) return nullptr;
   auto shared = std::make_shared<Shared>();
   shared->lastSent = std::chrono::steady_clock::now();
-  return std::unique_ptr<InProcessChip>(new InProcessChip(std::move(avr), std::move(shared)));
+  return std::make_unique<InProcessChip>(Key{}, std::move(avr), std::move(shared));
 }
 
-InProcessChip::InProcessChip(AvrPtr avr, std::shared_ptr<Shared> shared)
+InProcessChip::InProcessChip(Key /*only Load*/, AvrPtr avr, std::shared_ptr<Shared> shared)
     : avr_(std::move(avr)), shared_(std::move(shared)), thread_([this] { Run(); }) {}
 
 InProcessChip::~InProcessChip() {

@@ -25,6 +25,10 @@
 namespace brindel::chipsim {
 
 class InProcessChip {
+  struct Key {
+    explicit Key() = default;
+  };
+
  public:
   // A chip with the image at address 0; empty, with the reason in *error,
   // when it does not fit.
@@ -45,9 +49,9 @@ class InProcessChip {
   [[nodiscard]] std::optional<std::string> Ended() const;
 
   struct Shared;  // the chip's thread and the line meet there
+  InProcessChip(Key /*only Load*/, AvrPtr avr, std::shared_ptr<Shared> shared);
 
  private:
-  InProcessChip(AvrPtr avr, std::shared_ptr<Shared> shared);
   void Run();
 
   AvrPtr avr_;

@@ -84,7 +84,7 @@ std::unique_ptr<SimulatedChip> SimulatedChip::Start(const std::filesystem::path&
     *error = "Cannot run " + programmer::FileName(firmware) + " on the simulated chip: " + check.reason + ".";
     return nullptr;
   }
-  std::unique_ptr<SimulatedChip> chip(new SimulatedChip());
+  auto chip = std::make_unique<SimulatedChip>(Key{});
   chip->m_firmware = std::filesystem::absolute(firmware);
   char dirTemplate[] = "/tmp/brindel-chip-XXXXXX";
   if (::mkdtemp(dirTemplate) == nullptr) {
@@ -156,6 +156,8 @@ std::unique_ptr<SimulatedChip> SimulatedChip::Start(const std::filesystem::path&
   chip->m_lastSent = std::chrono::steady_clock::now();
   return chip;
 }
+
+SimulatedChip::SimulatedChip(Key /*only Start*/) {}
 
 SimulatedChip::~SimulatedChip() {
   if (m_pid > 0) {

@@ -40,7 +40,12 @@ std::filesystem::path SimulatorPath();
 #endif
 
 class SimulatedChip {
+  struct Key {
+    explicit Key() = default;
+  };
+
  public:
+  explicit SimulatedChip(Key /*only Start*/);
   // The five LEDs, in led_pins.h's order: red, amber, green, walk, don't walk.
   using Leds = std::array<bool, 5>;
 
@@ -77,7 +82,6 @@ class SimulatedChip {
   [[nodiscard]] const std::optional<std::string>& Ended() const { return m_ended; }
 
  private:
-  SimulatedChip() = default;
 #ifdef _WIN32
   std::unique_ptr<chipsim::InProcessChip> m_chip;
 #else

@@ -26,12 +26,14 @@ std::unique_ptr<SimulatedChip> SimulatedChip::Start(const std::filesystem::path&
     *error = "The simulated chip did not start: " + why;
     return nullptr;
   }
-  std::unique_ptr<SimulatedChip> chip(new SimulatedChip());
+  auto chip = std::make_unique<SimulatedChip>(Key{});
   chip->m_chip = std::move(inProcess);
   chip->m_firmware = std::filesystem::absolute(firmware);
   chip->m_lastSent = chip->m_chip->LastSent();
   return chip;
 }
+
+SimulatedChip::SimulatedChip(Key /*only Start*/) {}
 
 SimulatedChip::~SimulatedChip() = default;
 
