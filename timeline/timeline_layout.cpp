@@ -43,11 +43,20 @@ Millis XToTime(int x, ViewRange range, Span span) {
 
 std::string RunWord(Row row, int value) { return WordsOf(row, value).word; }
 
-std::vector<std::string> RunLabels(Row row, int value, Millis durationMs) {
+namespace {
+std::vector<std::string> LabelsWith(Row row, int value, const std::string& duration) {
   const Words& words = WordsOf(row, value);
-  const std::string duration = checker::Seconds(durationMs);
   return {std::string(words.word) + " " + duration, std::string(words.letter) + " " + duration, words.word,
           words.letter};
+}
+}  // namespace
+
+std::vector<std::string> RunLabels(Row row, int value, Millis durationMs) {
+  return LabelsWith(row, value, checker::Seconds(durationMs));
+}
+
+std::vector<std::string> LastingLabels(Row row, int value, Millis durationMs) {
+  return LabelsWith(row, value, std::to_string(durationMs / 1000) + " s");
 }
 
 std::vector<DrawnRun> LayOutRow(const std::deque<PhaseRun>& runs, Row row, ViewRange range, Span span,
@@ -61,7 +70,8 @@ std::vector<DrawnRun> LayOutRow(const std::deque<PhaseRun>& runs, Row row, ViewR
     const int x1 = std::min(span.left + span.width, TimeToX(it->endMs, range, span));
     if (x1 <= x0) continue;
     DrawnRun out{x0, x1, it->value, {}, it->endMs >= liveEndMs};
-    for (std::string& label : RunLabels(row, it->value, it->endMs - it->startMs)) {
+    const Millis duration = it->endMs - it->startMs;
+    for (std::string& label : out.open ? LastingLabels(row, it->value, duration) : RunLabels(row, it->value, duration)) {
       if (textWidth(label) + 2 * kLabelPadding <= x1 - x0) {
         out.label = std::move(label);
         break;

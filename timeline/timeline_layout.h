@@ -35,6 +35,10 @@ using TextWidth = std::function<int(const std::string&)>;
 // The words on a phase, longest first; colour is never the only cue, so the
 // shortest is a letter.
 std::vector<std::string> RunLabels(Row row, int value, Millis durationMs);
+// The same for a phase still lasting: its time so far in whole seconds
+// ("amber 2 s"), which changes once a second, as the drawing steps on, and
+// not at every poll; the tenths come when it ends.
+std::vector<std::string> LastingLabels(Row row, int value, Millis durationMs);
 // "green", "don't walk": the word alone.
 std::string RunWord(Row row, int value);
 

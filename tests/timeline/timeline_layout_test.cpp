@@ -60,6 +60,15 @@ TEST(TimelineLayout, PhasesAreClippedToTheRangeAndKeepTheirWholeDuration) {
   EXPECT_TRUE(LayOutRow(runs, Row::Lamp, {8000, 9000}, {0, 600}, kSixPixels, 9000).back().open);
 }
 
+// A phase still lasting says its time so far in whole seconds, which change
+// once a second; the tenths come once it has ended.
+TEST(TimelineLayout, ALastingPhaseSaysWholeSecondsAndTenthsOnceEnded) {
+  const std::deque<PhaseRun> lasting = {{0, 2900, 3}};
+  EXPECT_EQ(LayOutRow(lasting, Row::Lamp, {0, 3000}, {0, 600}, kSixPixels, 2900)[0].label, "red 2 s");
+  EXPECT_EQ(LayOutRow(lasting, Row::Lamp, {0, 3000}, {0, 600}, kSixPixels, 3000)[0].label, "red 2.9 s");
+  EXPECT_EQ(LayOutRow(lasting, Row::Lamp, {0, 3000}, {0, 45}, kSixPixels, 2900)[0].label, "R 2 s");
+}
+
 TEST(TimelineLayout, AxisTicksFallOnRoundTimesFarEnoughApart) {
   const auto ticks = AxisTicks({0, 60000}, {0, 600}, 50);
   ASSERT_EQ(ticks.size(), 13u);  // every 5 s

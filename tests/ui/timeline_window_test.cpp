@@ -321,7 +321,8 @@ class TickByTick : public ::testing::Test {
   timeline::LessonSession session{clocks.Clocks()};
   std::unique_ptr<TimelineWindow> window;
   TimelineCanvas* canvas = nullptr;
-  int partial = 0;  // ticks that repainted less than a quarter of the drawing
+  int partial = 0;  // ticks that repainted nothing or less than a quarter of the drawing
+  int steps = 0;    // ticks that took the drawing, following, to a new step
 
   void Open(const std::string& history) {
     session.Ran(kStatusConnected);
@@ -350,8 +351,9 @@ class TickByTick : public ::testing::Test {
         clocks.steady += 100;
         session.Polled(poll.byte, 50, kStatusResponding);
         ++tick;
+        const int paints = canvas->Paints();
         const QImage now = Shown();
-        partial += canvas->LastPaint().area < canvas->width() * canvas->height() / 4;
+        partial += canvas->Paints() == paints || canvas->LastPaint().area < canvas->width() * canvas->height() / 4;
         const QImage whole = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(now.size(), whole.size());
         int differ = 0;
@@ -361,6 +363,15 @@ class TickByTick : public ::testing::Test {
             if (now.pixel(x, y) != whole.pixel(x, y) && differ++ == 0) first = {x, y};
         ASSERT_EQ(differ, 0) << stage.what << ", tick " << tick << " at " << LiveEnd() << " ms: first at ("
                              << first.x() << ", " << first.y() << ")";
+        // Following, the drawing moves on once a step; the tick that takes
+        // it to a new step draws the session as it is now.
+        const timeline::Millis step = canvas->DrawnStep();
+        if (window->View().Following() && (LiveEnd() + step - 1) / step != (LiveEnd() - 100 + step - 1) / step) {
+          ++steps;
+          ASSERT_EQ(canvas->DrawnUntilMs(), LiveEnd()) << stage.what << ", tick " << tick << ": the drawing is behind";
+        }
+        // And never a step behind.
+        EXPECT_LT(LiveEnd() - canvas->DrawnUntilMs(), step) << stage.what << ", tick " << tick;
       }
     }
   }
@@ -386,7 +397,8 @@ TEST_F(TickByTick, PaintedInPartsTheWindowLooksAsAFullRepaint) {
   });
   EXPECT_TRUE(session.Timeline().Findings().empty()) << "findings repaint it all; here the parts are tested: "
                                                     << session.Timeline().Findings().front().finding.sentence;
-  EXPECT_GT(partial, 100) << "most ticks repaint a part";
+  EXPECT_GT(partial, 100) << "most ticks repaint nothing or a part";
+  EXPECT_GT(steps, 20) << "the steps were looked at";
 }
 
 // A finding's frame reaches past the drawing's left edge: while one is in

@@ -104,7 +104,7 @@ class TimelineCanvas::HeadView : public QWidget {
 };
 
 TimelineCanvas::TimelineCanvas(const timeline::SessionTimeline& timeline, timeline::TimelineView& view, QWidget* parent)
-    : QWidget(parent), m_timeline(timeline), m_view(view) {
+    : QWidget(parent), m_live(timeline), m_timeline(timeline), m_view(view) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   setMinimumSize(400, 160);
   setFocusPolicy(Qt::StrongFocus);
@@ -130,11 +130,15 @@ int TimelineCanvas::PlaceOf(Millis timeMs) const {
   return timeline::TimeToX(timeMs, DrawnRange(), SpanOf(g));
 }
 
+Millis TimelineCanvas::DrawnStep() const {
+  return std::max<Millis>(kTickPeriodMs, m_view.SpanMs() / 60 / kTickPeriodMs * kTickPeriodMs);
+}
+
 timeline::ViewRange TimelineCanvas::DrawnRange() const {
   const Millis liveEnd = m_timeline.LiveEndMs();
   if (!m_view.Following()) return m_view.Range(liveEnd);
   const Millis span = m_view.SpanMs();
-  const Millis step = std::max<Millis>(kTickPeriodMs, span / 60 / kTickPeriodMs * kTickPeriodMs);
+  const Millis step = DrawnStep();
   const Millis end = (liveEnd + step - 1) / step * step;
   return {end - span, end};
 }
@@ -142,9 +146,16 @@ timeline::ViewRange TimelineCanvas::DrawnRange() const {
 void TimelineCanvas::Tick() {
   const auto g = timeline::LayOutTimeline(width(), height());
   FontFor(g.fontPixels);
-  const SignalState head = m_timeline.Shown();
+  const SignalState head = m_live.Shown();
   if (head.lamp != m_shown.head.lamp || head.pedestrian != m_shown.head.pedestrian) m_headView->update();
+  m_shown.head = head;
   const bool following = m_view.Following();
+  // Following, the drawing waits for the next step of its range.
+  const auto stepOf = [this](Millis liveEnd) { return (liveEnd + DrawnStep() - 1) / DrawnStep(); };
+  if (following && m_shown.following && size() == m_shown.size && m_history &&
+      stepOf(m_live.LiveEndMs()) == stepOf(m_timeline.LiveEndMs()))
+    return;
+  m_timeline = m_live;
   if (size() != m_shown.size || following != m_shown.following || (following && !m_history)) {
     update();
     return;
@@ -234,7 +245,9 @@ QRegion TimelineCanvas::LastingChange(const timeline::TimelineGeometry& g, timel
     const LastingCell* was = shownIn(m_shown.lasting, row);
     const LastingCell* is = shownIn(now, row);
     if (was != nullptr && is != nullptr && was->startMs == is->startMs) {
-      // The same phase: its word, before and now, and its far edge where it grew.
+      // The same phase: nothing when it grew by less than a pixel and says
+      // what it said; else its word, before and now, and its far edge where it grew.
+      if (was->area == is->area && was->text == is->text && was->place == is->place) continue;
       for (const LastingCell* cell : {was, is})
         if (cell->place) changed += cell->place->box;
       const QRect wasTouched = Touched(was->area);
@@ -303,7 +316,7 @@ void TimelineCanvas::wheelEvent(QWheelEvent* event) {
     m_view.Zoom(steps > 0 ? 0.8 : 1.25);
   } else {
     // Wheel up goes back in time, a tenth of the view a step.
-    m_view.ScrollBy(-steps * m_view.SpanMs() / 10, m_timeline.OldestMs(), m_timeline.LiveEndMs());
+    m_view.ScrollBy(-steps * m_view.SpanMs() / 10, m_live.OldestMs(), m_live.LiveEndMs());
   }
   update();
   emit viewChanged();
@@ -327,6 +340,7 @@ void TimelineCanvas::paintEvent(QPaintEvent* event) {
   painter.setFont(FontFor(g.fontPixels));
   const auto range = DrawnRange();
   m_lastPaint = {};
+  ++m_paints;
   for (const QRect& part : event->region()) m_lastPaint.area += part.width() * part.height();
   const QRegion region = event->region();
   m_cull = &region;
@@ -341,7 +355,7 @@ void TimelineCanvas::paintEvent(QPaintEvent* event) {
              m_timeline.Findings().size(),
              size(),
              liveEnd,
-             m_timeline.Shown(),
+             m_live.Shown(),
              m_view.Following(),
              m_history ? m_history->marksUntilMs : 0,
              LastingCells(g, range),
@@ -472,7 +486,7 @@ int TimelineCanvas::WordWidth(const QFontMetrics& metrics, const std::string& te
 void TimelineCanvas::PaintHead(QPainter& painter, const timeline::Box& box, int fontPixels) {
   // Each thing it shows drawn once for the size (the round lamps are
   // smoothed, which costs), then only copied.
-  const SignalState shown = m_timeline.Shown();
+  const SignalState shown = m_live.Shown();
   const QSize size(box.width, box.height);
   const qreal ratio = devicePixelRatioF();
   std::erase_if(m_heads, [&](const DrawnHead& head) {
@@ -493,7 +507,7 @@ void TimelineCanvas::PaintHead(QPainter& painter, const timeline::Box& box, int 
 }
 
 void TimelineCanvas::DrawHead(QPainter& painter, const timeline::Box& box, int fontPixels) const {
-  const SignalState shown = m_timeline.Shown();
+  const SignalState shown = m_live.Shown();
   // Only the round lamps need smoothing; the rest is upright rectangles.
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);

@@ -26,6 +26,7 @@ struct LabelPlace {
   int x;
   int baseline;
   QRect box;
+  bool operator==(const LabelPlace&) const = default;
 };
 
 class TimelineCanvas : public QWidget {
@@ -47,10 +48,14 @@ class TimelineCanvas : public QWidget {
   // every tick, so that between steps a tick repaints only what still lasts,
   // at the right edge, and not the whole drawing moved by a pixel.
   [[nodiscard]] timeline::ViewRange DrawnRange() const;
-  // After a tick: repaints what it changed. Between the steps of the drawn
-  // range that is the lasting phases' words and the pixel or two they grew
-  // by; at a step the drawing beside the head; the head when it shows
-  // something else.
+  // How far the drawn range steps on while following.
+  [[nodiscard]] timeline::Millis DrawnStep() const;
+  // The session's time as drawn: following live, as it was at the latest step.
+  [[nodiscard]] timeline::Millis DrawnUntilMs() const { return m_timeline.LiveEndMs(); }
+  // After a tick: repaints what it changed. Following live, nothing of the
+  // drawing between the steps of the drawn range, and at a step the drawing
+  // beside the head; paused, the lasting phases' words and the pixel or two
+  // they grew by; the head at once when it shows something else.
   void Tick();
 
   // What the latest paint drew: following live, the phases, quiet polls and
@@ -66,6 +71,7 @@ class TimelineCanvas : public QWidget {
     int area = 0;               // pixels of the widget painted
   };
   [[nodiscard]] const PaintCounts& LastPaint() const { return m_lastPaint; }
+  [[nodiscard]] int Paints() const { return m_paints; }  // paints of the widget so far
 
  signals:
   void cursorsChanged();
@@ -160,7 +166,12 @@ class TimelineCanvas : public QWidget {
   void PaintAxis(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range) const;
   void PaintCursors(QPainter& painter, const timeline::TimelineGeometry& g, timeline::ViewRange range) const;
 
-  const timeline::SessionTimeline& m_timeline;
+  const timeline::SessionTimeline& m_live;  // the session as it is; the head shows it at once
+  // The session as drawn. Following live, it is taken anew only when the
+  // drawn range steps on (once a second in a minute's view), so the drawing
+  // moves on as a whole once a step rather than growing at every tick: a
+  // quiet tick repaints nothing of it. Otherwise it is taken at every tick.
+  timeline::SessionTimeline m_timeline;
   timeline::TimelineView& m_view;
   std::optional<timeline::Millis> m_cursorA;
   std::optional<timeline::Millis> m_cursorB;
@@ -202,6 +213,7 @@ class TimelineCanvas : public QWidget {
   mutable std::array<int, 128> m_advances{};
   mutable int m_advancesFor = 0;  // the font's pixel size they are for
   PaintCounts m_lastPaint;
+  int m_paints = 0;
   // What the latest paint showed, to tell what a tick changed.
   struct Shown {
     timeline::ViewRange range{0, 0};
