@@ -203,7 +203,11 @@ TEST_F(MainWindow, EveryStatusTextShowsWholeOnItsLines) {
   };
   ASSERT_EQ(std::size(statuses), kStatusTexts.size());
   QLabel& status = *dlg->m_staticStatus;
-  const auto setText = [&status](const QString& t) { status.setText(t); };
+  // Shown as the window shows a status: through its member and the exchange.
+  const auto setText = [this](const QString& t) {
+    dlg->m_strStatus = t.toStdString();
+    dlg->UpdateData(false);
+  };
   for (const auto& expected : statuses) {
     const QString text = QString::fromLatin1(expected.text);
     SCOPED_TRACE(text.toStdString() + " in " + QFontInfo(status.font()).family().toStdString() + " " +

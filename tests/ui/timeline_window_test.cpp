@@ -248,37 +248,38 @@ TEST_F(HandFedWindow, SavesTheSessionAndADrawingThatScalesWithTheWindow) {
   EXPECT_GT(large.height(), small.height());
 }
 
-// Following live, a tick that ends nothing repaints only the newest part and
-// draws only what still lasts over the kept picture, one that ends a phase
-// draws that phase into it, and the result looks as a drawing made whole
-// from the timeline: the same pixels but for a pixel's rounding at the edges
-// of what was drawn apart.
+// Following live, a tick within a step of the drawn range repaints nothing
+// of the drawing, even one that ends a phase (the head, a widget of its own,
+// shows it at once); the tick that takes the range to its next step draws the
+// phase that ended into the kept picture and only what still lasts over it,
+// beside the head; and the result looks as a drawing made whole from the
+// timeline: the same pixels but for a pixel's rounding at the edges of what
+// was drawn apart.
 TEST_F(HandFedWindow, ATickDrawsOnlyWhatIsNewAndLooksAsTheWholeDrawing) {
   TimelineCanvas* canvas = window->Canvas();
   Feed(session, clocks, "E40 H20 K10 L70 K30 E50 H20 K10 L70 K30 E50");
   // Just past a step of the drawn range's end (a second here): the next
-  // ticks leave the range where it is.
+  // nine ticks leave the range where it is.
   while (session.Timeline().LiveEndMs() % 1000 != 100) Feed(session, clocks, "E1");
   canvas->repaint();
   const auto range = canvas->DrawnRange();
+  const int paints = canvas->Paints();
   Feed(session, clocks, "E1");  // green goes on
   QApplication::processEvents();
-  ASSERT_EQ(canvas->DrawnRange().endMs, range.endMs);
-  EXPECT_FALSE(canvas->LastPaint().whole);
-  EXPECT_EQ(canvas->LastPaint().endedIntoHistory, 0);
-  EXPECT_EQ(canvas->LastPaint().lasting, 2) << "the green and the don't walk still lasting";
-  // From the lasting green's start to the right edge, with the head: less
-  // than the whole width (the green began 5 s ago, a twelfth of the view).
-  const int widgetArea = canvas->width() * canvas->height();
-  EXPECT_LT(canvas->LastPaint().area, widgetArea / 2) << canvas->LastPaint().area << " of " << widgetArea;
-
   Feed(session, clocks, "H1");  // amber: the green ended
   QApplication::processEvents();
+  EXPECT_EQ(canvas->DrawnRange().endMs, range.endMs);
+  EXPECT_EQ(canvas->Paints(), paints) << "a tick within a step repainted the drawing";
+
+  Feed(session, clocks, "H8");  // the next step
+  QApplication::processEvents();
+  ASSERT_EQ(canvas->DrawnRange().endMs, range.endMs + 1000);
+  EXPECT_GT(canvas->Paints(), paints);
   EXPECT_FALSE(canvas->LastPaint().whole);
-  EXPECT_EQ(canvas->LastPaint().endedIntoHistory, 1);
-  EXPECT_EQ(canvas->LastPaint().lasting, 2);
-  // The head, a widget of its own, shows amber now; the drawing still repaints only its newest part.
-  EXPECT_LT(canvas->LastPaint().area, widgetArea / 2);
+  EXPECT_EQ(canvas->LastPaint().endedIntoHistory, 1) << "the green";
+  EXPECT_EQ(canvas->LastPaint().lasting, 2) << "the amber and the don't walk still lasting";
+  const int widgetArea = canvas->width() * canvas->height();
+  EXPECT_LT(canvas->LastPaint().area, widgetArea) << "the head is not repainted with the drawing";
 
   Feed(session, clocks, "H19 K10 L70 K30 E30");
   canvas->repaint();

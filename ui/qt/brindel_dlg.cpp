@@ -291,12 +291,20 @@ void CBrindelDlg::paintEvent(QPaintEvent* event) {
   QTimer::singleShot(0, this, [this] {
     AddIconPngImages(m_hIcon, IDR_MAINFRAME);
     setWindowIcon(m_hIcon);
+    FitStatusFont();
   });
 }
 
 void CBrindelDlg::DoDataExchange(CDataExchange& dx) { ExchangeMainDialog(*this, dx); }
 
+void CBrindelDlg::FitStatusFont() {
+  if (!m_statusFitDue) return;
+  m_statusFitDue = false;
+  m_staticStatus->setFont(StatusLineFont(*m_staticStatus));
+}
+
 void CBrindelDlg::UpdateData(bool saveAndValidate) {
+  if (!saveAndValidate && !m_strStatus.empty()) FitStatusFont();
   CDataExchange dx{m_controls, saveAndValidate};
   DoDataExchange(dx);
   // Members and controls agree now, whichever way the exchange went.
@@ -319,7 +327,12 @@ void CBrindelDlg::TakeStartStep(const StartStep& step) {
       setWindowIcon(m_hIcon);
       break;
     case StartStep::Kind::StatusFont:
-      m_staticStatus->setFont(StatusLineFont(*m_staticStatus));
+      m_statusFitDue = true;
+      if (m_staticStatus->text().isEmpty()) {
+        m_staticStatus->setFont(StatusFont());
+      } else {
+        FitStatusFont();
+      }
       break;
     case StartStep::Kind::PortEntry:
       m_comboPort->setCurrentIndex(step.first);

@@ -167,6 +167,11 @@ class CBrindelDlg : public CBDialog,
   ShownPhase m_phase;       // the phase screen readers were told
   PushedMembers m_pushed;   // what the status line and the slider hold now
   bool m_iconComplete = false;  // the icon's PNG sizes added (after the first paint)
+  // The status line's font is fitted to its five texts (which shapes each in
+  // the bold face) after the first paint, or before its first text if that
+  // comes sooner: the empty line of a window just opened does not need it.
+  bool m_statusFitDue = false;
+  void FitStatusFont();
   // What the timeline window shows; polling tells it every RUN, poll and STOP.
   timeline::LessonSession m_lesson;
   // Declared after m_lesson, so it goes first.
